@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test through CTest.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev \
+    googletest libgtest-dev libbenchmark-dev
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -1,0 +1,77 @@
+// The file is read once at start and written once at close. Writing goes through a temporary
+// file that is renamed over the old one, so a crash or a full disk during the save never costs
+// the best total already stored.
+#include "game/best_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+BestScore BestRecord;
+
+namespace {
+
+constexpr const char* BEST_FILE = "MorBest.dat";
+constexpr const char* BEST_TEMP_FILE = "MorBest.dat.tmp";
+
+void Decode(const uint8_t* bytes) {
+    std::memcpy(BestRecord.magic, bytes, 3);
+    BestRecord.reserved = bytes[3];
+    uint32_t total = uint32_t(bytes[4]) | (uint32_t(bytes[5]) << 8) | (uint32_t(bytes[6]) << 16) |
+                     (uint32_t(bytes[7]) << 24);
+    BestRecord.bestTotal = static_cast<int32_t>(total);
+}
+
+void Encode(uint8_t* bytes) {
+    std::memcpy(bytes, BestRecord.magic, 3);
+    bytes[3] = BestRecord.reserved;
+    uint32_t total = static_cast<uint32_t>(BestRecord.bestTotal);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void ReadBestFile() {
+    uint8_t bytes[8];
+    Encode(bytes);
+    if (FILE* file = std::fopen(BEST_FILE, "rb")) {
+        // A short file replaces only the bytes it has.
+        size_t got = std::fread(bytes, 1, sizeof bytes, file);
+        (void)got;
+        std::fclose(file);
+    }
+    Decode(bytes);
+    if (std::memcmp(BestRecord.magic, "Mor", 3) != 0) BestRecord.bestTotal = 0;
+}
+
+void WriteBestFile() {
+    // A file the player made read-only stays as it is, as it always did.
+    if (access(BEST_FILE, F_OK) == 0 && access(BEST_FILE, W_OK) != 0) return;
+    std::memcpy(BestRecord.magic, "Mor", 3);
+    uint8_t bytes[8];
+    Encode(bytes);
+    int fd = open(BEST_TEMP_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    bool ok = WriteAll(fd, bytes, sizeof bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(BEST_TEMP_FILE, BEST_FILE) != 0) {
+        unlink(BEST_TEMP_FILE);
+        return;
+    }
+    int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}

@@ -1,0 +1,71 @@
+#include "graphics/blit.h"
+
+#include "graphics/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int CopyKeyed(int32_t x, int32_t y, const Rect& r, int slot) {
+    if (slot < 0 || slot >= SURFACE_SLOT_COUNT || BackBuffer == nullptr) return BLIT_REFUSED;
+    Surface* sheet = SurfaceTable[slot];
+    if (sheet == nullptr) return BLIT_REFUSED;
+    if (r.right <= r.left || r.bottom <= r.top) return BLIT_REFUSED;
+    if (r.left < 0 || r.top < 0 || r.right > sheet->width || r.bottom > sheet->height) return BLIT_REFUSED;
+    int32_t width = r.right - r.left;
+    int32_t height = r.bottom - r.top;
+    if (x < 0 || y < 0 || x > BackBuffer->width - width || y > BackBuffer->height - height) return BLIT_REFUSED;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* from = SurfaceRow(sheet, r.top + row) + r.left;
+        uint8_t* to = SurfaceRow(BackBuffer, y + row) + x;
+        if (!sheet->hasColorKey) {
+            std::memcpy(to, from, static_cast<size_t>(width));
+            continue;
+        }
+        for (int32_t col = 0; col < width; ++col)
+            if (from[col] != 0) to[col] = from[col];
+    }
+    return BLIT_OK;
+}
+
+} // namespace
+
+int BlitClipped(const Rect& clip, int32_t x, int32_t y, const Rect& src, int slot) {
+    // Wide arithmetic, so that no position can overflow; the results are those of 32 bits.
+    int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
+    int64_t px = x, py = y;
+    int64_t width = int64_t(src.right) - src.left;
+    int64_t height = int64_t(src.bottom) - src.top;
+    if (px + width > clip.right) right -= px + width - clip.right;
+    if (px < clip.left) {
+        left += clip.left - px;
+        px = clip.left;
+    }
+    if (py + height > clip.bottom) bottom -= py + height - clip.bottom;
+    if (py < clip.top) {
+        top += clip.top - py;
+        py = clip.top;
+    }
+    if (right <= left || bottom <= top) return BLIT_REFUSED;
+    // What is left lies inside src, so it fits 32 bits.
+    Rect r{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+    return CopyKeyed(int32_t(px), int32_t(py), r, slot);
+}
+
+int BlitFast(int32_t x, int32_t y, const Rect& src, int slot) { return CopyKeyed(x, y, src, slot); }
+
+int ClearBackBuffer() {
+    if (BackBuffer == nullptr) return BLIT_REFUSED;
+    std::fill(BackBuffer->pixels.begin(), BackBuffer->pixels.end(), uint8_t{0});
+    return BLIT_OK;
+}
+
+int ShowBackBuffer(bool isFrame) {
+    if (PrimarySurface == nullptr || BackBuffer == nullptr) return BLIT_REFUSED;
+    std::swap(PrimarySurface, BackBuffer);
+    PresentScreen(PrimarySurface->pixels.data(), PaletteEntries, isFrame);
+    return BLIT_OK;
+}
+
+int FlipScreen() { return ShowBackBuffer(true); }

@@ -1,0 +1,24 @@
+// The display: a 320 x 240 screen of palette indices with one back buffer, the 256-entry
+// palette, and the table of sprite-sheet surfaces filled from bitmap resources.
+#pragma once
+
+#include "graphics/surface.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+
+constexpr int SURFACE_SLOT_COUNT = 512;
+
+extern PaletteEntry PaletteEntries[256];
+extern Surface* SurfaceTable[SURFACE_SLOT_COUNT];
+extern Surface* PrimarySurface; // the page on screen
+extern Surface* BackBuffer;     // the page every frame is drawn into
+
+// 1 when the display could be had. Shows "DirectDrawCreate Error" when not.
+int InitDisplay(WindowHandle window, int width, int height);
+// Copies a bitmap's colour table into the palette's first entries: 1, or 0 when there is no
+// such bitmap (or one whose colours have no place in the palette).
+int SetPaletteFromBitmap(const char* name);
+// Creates a width x height surface in the slot and fills it from the bitmap, its colours turned
+// into the nearest entries of the palette in force. 1 on success.
+int LoadBitmapSurface(const char* name, int width, int height, int slot);
+void ReleaseDisplay();

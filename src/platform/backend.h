@@ -1,0 +1,34 @@
+// What each back-end provides behind the platform calls. Only the platform layer includes this.
+#pragma once
+
+#include "platform/screen.h"
+#include "platform/window.h"
+
+#include <cstdint>
+
+// Headless: virtual clock, scripted input, screen in memory.
+uint32_t HeadlessTicks();
+void HeadlessPumpInput();
+bool HeadlessOpenScreen(int width, int height);
+void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
+void HeadlessCloseScreen();
+
+// SDL2: the real window, keyboard, clock and screen.
+bool SdlCreateWindow();
+void SdlDestroyWindow();
+void SdlHideMousePointer();
+uint32_t SdlTicks();
+int SdlLocalSeconds();
+void SdlSleep(int ms);
+void SdlPumpInput();
+bool SdlOpenScreen(int width, int height);
+void SdlPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
+void SdlRefreshPalette(const PaletteEntry* palette);
+void SdlCloseScreen();
+bool SdlMessageBox(const char* text, const char* caption);
+bool SdlOpenJoystick();
+
+// Shared by both: converts indices through the palette into the picture kept for screenshots.
+void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette);
+// Queues a message from back-end input (key, mouse, close command).
+void QueueInputMessage(uint32_t message, uintptr_t wParam);

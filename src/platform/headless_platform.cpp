@@ -1,0 +1,69 @@
+// The headless back-end: a virtual clock that moves 1 ms per pump, scripted input queued after
+// the flip of its frame, and a screen in memory whose chosen frames become PNG files.
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+
+namespace {
+
+struct HeadlessState {
+    uint32_t ticks;
+    int framesShown;
+    int framesInjected; // the last frame whose scripted events are queued
+    size_t nextEvent;
+};
+
+HeadlessState Headless;
+
+bool IsCaptured(int frame) {
+    for (const FrameRange& range : Platform().capture)
+        if (frame >= range.first && frame <= range.last) return true;
+    return false;
+}
+
+} // namespace
+
+uint32_t HeadlessTicks() { return Headless.ticks; }
+void HeadlessSetTicks(uint32_t ms) { Headless.ticks = ms; }
+void HeadlessAdvanceTicks(uint32_t ms) { Headless.ticks += ms; }
+int HeadlessFramesShown() { return Headless.framesShown; }
+
+void HeadlessPumpInput() {
+    Headless.ticks += 1;
+    const PlatformOptions& options = Platform();
+    while (Headless.framesInjected < Headless.framesShown) {
+        int frame = ++Headless.framesInjected;
+        while (Headless.nextEvent < options.script.size() && options.script[Headless.nextEvent].frame <= frame) {
+            const ScriptEvent& event = options.script[Headless.nextEvent++];
+            if (event.message == WM_SYSCOMMAND)
+                QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            else
+                QueueInputMessage(event.message, event.key);
+        }
+        if (frame == options.frames) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+    }
+}
+
+bool HeadlessOpenScreen(int, int) {
+    Headless.framesShown = 0;
+    Headless.framesInjected = 0;
+    Headless.nextEvent = 0;
+    return true;
+}
+
+void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    StoreShownPicture(indices, palette);
+    if (!isFrame) return;
+    int frame = ++Headless.framesShown;
+    const PlatformOptions& options = Platform();
+    if (!options.captureDir.empty() && IsCaptured(frame)) {
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/frame-%06d.png", options.captureDir.c_str(), frame);
+        if (!WritePng(path, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT))
+            std::fprintf(stderr, "cannot write %s\n", path);
+    }
+}
+
+void HeadlessCloseScreen() {}

@@ -1,0 +1,4 @@
+// The first attached joystick, opened and never read.
+#pragma once
+
+bool OpenFirstJoystick();

@@ -1,0 +1,38 @@
+// The stand-in for the operating system: which back-end runs and what the command line chose.
+// Two back-ends live behind the same calls: the real one (SDL2: a window, the sound card, the
+// wall clock) and the headless one (a virtual clock, scripted input, a screen in memory, sound
+// mixed offline), which serves tests and recordings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One scripted input event of a headless run, queued after the flip of frame `frame`.
+struct ScriptEvent {
+    int frame;
+    uint32_t message; // WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN... or WM_SYSCOMMAND for the close command
+    uint32_t key;     // virtual key for key messages
+};
+
+struct FrameRange {
+    int first;
+    int last;
+};
+
+struct PlatformOptions {
+    bool headless = false;
+    int windowScale = 0; // 0: full screen; N: an ordinary window N times the picture
+    std::string audioPath; // headless: everything played, as a WAV
+    int frames = 3600;     // headless: the close command comes with the events of this frame
+    std::vector<ScriptEvent> script;
+    std::vector<FrameRange> capture;
+    std::string captureDir;
+};
+
+// The options of this run; set once by the entry before anything starts.
+PlatformOptions& Platform();
+inline bool PlatformIsHeadless() { return Platform().headless; }
+
+// Headless: frames shown so far (flips of the frame loop), and whether frame n is to be captured.
+int HeadlessFramesShown();

@@ -1,0 +1,6 @@
+#include "platform/platform.h"
+
+PlatformOptions& Platform() {
+    static PlatformOptions options;
+    return options;
+}

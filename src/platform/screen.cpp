@@ -1,0 +1,71 @@
+#include "platform/screen.h"
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace {
+uint8_t ShownRgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
+}
+
+void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette) {
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+        const PaletteEntry& c = palette[indices[i]];
+        ShownRgb[i * 3 + 0] = c.red;
+        ShownRgb[i * 3 + 1] = c.green;
+        ShownRgb[i * 3 + 2] = c.blue;
+    }
+}
+
+const uint8_t* ShownPictureRgb() { return ShownRgb; }
+
+bool OpenScreen(int width, int height) {
+    return PlatformIsHeadless() ? HeadlessOpenScreen(width, height) : SdlOpenScreen(width, height);
+}
+
+void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    if (PlatformIsHeadless())
+        HeadlessPresent(indices, palette, isFrame);
+    else
+        SdlPresent(indices, palette, isFrame);
+}
+
+void RefreshScreenPalette(const PaletteEntry* palette) {
+    if (!PlatformIsHeadless()) SdlRefreshPalette(palette);
+}
+
+void CloseScreen() {
+    if (PlatformIsHeadless())
+        HeadlessCloseScreen();
+    else
+        SdlCloseScreen();
+}
+
+void ShowMessageBox(const char* text, const char* caption) {
+    if (!PlatformIsHeadless() && SdlMessageBox(text, caption)) return;
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+bool WritePng(const char* path, const uint8_t* rgb, int width, int height) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && ok;
+}

@@ -1,0 +1,32 @@
+// The physical screen: 320 x 240 palette indices shown through 256 colours. Headless, the
+// picture stays in memory and chosen frames are written as PNG files.
+#pragma once
+
+#include <cstdint>
+
+struct PaletteEntry {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+    uint8_t flags;
+};
+
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 240;
+
+// False when no display can be had.
+bool OpenScreen(int width, int height);
+// Shows a picture of palette indices through the palette; waits for the vertical blank where the
+// display offers it. `isFrame` is false for the blanking flips at release, which are not frames.
+void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
+// The palette changed: the picture on screen takes the new colours at once.
+void RefreshScreenPalette(const PaletteEntry* palette);
+void CloseScreen();
+
+// A modal message box; headless, and wherever no box can be shown, the text goes to standard error.
+void ShowMessageBox(const char* text, const char* caption);
+
+// The picture last shown, as RGB (320 x 240 x 3), for tests and screenshots.
+const uint8_t* ShownPictureRgb();
+// Writes an RGB picture as a PNG file; false on failure.
+bool WritePng(const char* path, const uint8_t* rgb, int width, int height);

@@ -1,0 +1,171 @@
+// The real back-end on SDL2: a borderless full-screen window (or an ordinary one), the picture
+// scaled by the largest whole factor that fits and centred on black, keys turned into the
+// virtual keys the game knows, and the wall clock.
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <ctime>
+
+namespace {
+
+struct SdlState {
+    bool videoStarted;
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    SDL_Joystick* joystick;
+    uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
+    uint32_t argb[SCREEN_WIDTH * SCREEN_HEIGHT];
+};
+
+SdlState Sdl;
+
+uint32_t VirtualKeyOf(const SDL_Keysym& key) {
+    switch (key.scancode) {
+    // The keypad keys count only with Num Lock on; without it they are cursor keys to the game,
+    // which has no use for them.
+    case SDL_SCANCODE_KP_1:
+        return (key.mod & KMOD_NUM) ? VK_NUMPAD1 : 0;
+    case SDL_SCANCODE_KP_2:
+        return (key.mod & KMOD_NUM) ? VK_NUMPAD2 : 0;
+    case SDL_SCANCODE_KP_3:
+        return (key.mod & KMOD_NUM) ? VK_NUMPAD3 : 0;
+    case SDL_SCANCODE_SPACE:
+        return VK_SPACE;
+    case SDL_SCANCODE_ESCAPE:
+        return VK_ESCAPE;
+    case SDL_SCANCODE_UP:
+        return VK_UP;
+    case SDL_SCANCODE_A:
+        return VK_A;
+    case SDL_SCANCODE_Z:
+        return VK_Z;
+    default:
+        return 0;
+    }
+}
+
+void Draw(const uint8_t* indices, const PaletteEntry* palette) {
+    if (!Sdl.renderer || !Sdl.texture) return;
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+        const PaletteEntry& c = palette[indices[i]];
+        Sdl.argb[i] = 0xFF000000u | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+    }
+    SDL_UpdateTexture(Sdl.texture, nullptr, Sdl.argb, SCREEN_WIDTH * 4);
+    SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Sdl.renderer);
+    SDL_RenderCopy(Sdl.renderer, Sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(Sdl.renderer);
+}
+
+} // namespace
+
+bool SdlCreateWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    Sdl.videoStarted = true;
+    int scale = Platform().windowScale;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    int width = SCREEN_WIDTH * (scale > 0 ? scale : 1);
+    int height = SCREEN_HEIGHT * (scale > 0 ? scale : 1);
+    if (scale <= 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    return Sdl.window != nullptr;
+}
+
+void SdlDestroyWindow() {
+    if (Sdl.window) SDL_DestroyWindow(Sdl.window);
+    Sdl.window = nullptr;
+}
+
+void SdlHideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
+
+uint32_t SdlTicks() { return SDL_GetTicks(); }
+
+int SdlLocalSeconds() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_sec % 60;
+}
+
+void SdlSleep(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
+
+void SdlPumpInput() {
+    if (!Sdl.videoStarted) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Keysym& key = event.key.keysym;
+            if (event.type == SDL_KEYDOWN && key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
+                QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+                break;
+            }
+            uint32_t vk = VirtualKeyOf(key);
+            if (vk != 0) QueueInputMessage(event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (event.button.button == SDL_BUTTON_LEFT)
+                QueueInputMessage(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0);
+            else if (event.button.button == SDL_BUTTON_RIGHT)
+                QueueInputMessage(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool SdlOpenScreen(int width, int height) {
+    if (!Sdl.window) return false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!Sdl.renderer) Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!Sdl.renderer) return false;
+    SDL_RenderSetLogicalSize(Sdl.renderer, width, height);
+    SDL_RenderSetIntegerScale(Sdl.renderer, SDL_TRUE);
+    Sdl.texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    return Sdl.texture != nullptr;
+}
+
+void SdlPresent(const uint8_t* indices, const PaletteEntry* palette, bool) {
+    SDL_memcpy(Sdl.shown, indices, sizeof Sdl.shown);
+    StoreShownPicture(indices, palette);
+    Draw(indices, palette);
+}
+
+void SdlRefreshPalette(const PaletteEntry* palette) {
+    StoreShownPicture(Sdl.shown, palette);
+    Draw(Sdl.shown, palette);
+}
+
+void SdlCloseScreen() {
+    if (Sdl.texture) SDL_DestroyTexture(Sdl.texture);
+    if (Sdl.renderer) SDL_DestroyRenderer(Sdl.renderer);
+    Sdl.texture = nullptr;
+    Sdl.renderer = nullptr;
+}
+
+bool SdlMessageBox(const char* text, const char* caption) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, Sdl.window) == 0;
+}
+
+bool SdlOpenJoystick() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+    if (SDL_NumJoysticks() < 1) return false;
+    Sdl.joystick = SDL_JoystickOpen(0);
+    return Sdl.joystick != nullptr;
+}

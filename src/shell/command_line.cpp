@@ -1,0 +1,168 @@
+#include "shell/command_line.h"
+
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool ParseNumber(const std::string& text, int minimum, int* out) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    int value = std::atoi(text.c_str());
+    if (value < minimum) return false;
+    *out = value;
+    return true;
+}
+
+struct KeyName {
+    const char* name;
+    uint32_t downMessage;
+    uint32_t upMessage;
+    uint32_t key;
+};
+
+constexpr KeyName KeyNames[] = {
+    {"kp1", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD1},        {"kp2", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD2},
+    {"kp3", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD3},        {"space", WM_KEYDOWN, WM_KEYUP, VK_SPACE},
+    {"escape", WM_KEYDOWN, WM_KEYUP, VK_ESCAPE},      {"up", WM_KEYDOWN, WM_KEYUP, VK_UP},
+    {"a", WM_KEYDOWN, WM_KEYUP, VK_A},                {"z", WM_KEYDOWN, WM_KEYUP, VK_Z},
+    {"lbutton", WM_LBUTTONDOWN, WM_LBUTTONUP, 0},     {"rbutton", WM_RBUTTONDOWN, WM_RBUTTONUP, 0},
+};
+
+const KeyName* FindKey(const std::string& name) {
+    for (const KeyName& key : KeyNames)
+        if (name == key.name) return &key;
+    return nullptr;
+}
+
+} // namespace
+
+bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges) {
+    std::stringstream list(text);
+    std::string item;
+    bool any = false;
+    while (std::getline(list, item, ',')) {
+        size_t dash = item.find('-');
+        FrameRange range{};
+        if (dash == std::string::npos) {
+            if (!ParseNumber(item, 1, &range.first)) return false;
+            range.last = range.first;
+        } else if (!ParseNumber(item.substr(0, dash), 1, &range.first) ||
+                   !ParseNumber(item.substr(dash + 1), 1, &range.last) || range.last < range.first) {
+            return false;
+        }
+        ranges->push_back(range);
+        any = true;
+    }
+    return any;
+}
+
+bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error) {
+    std::stringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::stringstream words(line);
+        std::vector<std::string> parts;
+        for (std::string word; words >> word;) parts.push_back(word);
+        if (parts.empty()) continue;
+        int frame = 0;
+        bool ok = ParseNumber(parts[0], 1, &frame);
+        if (ok && parts.size() == 2 && parts[1] == "close") {
+            events->push_back(ScriptEvent{frame, WM_SYSCOMMAND, 0});
+            continue;
+        }
+        const KeyName* key = ok && parts.size() == 3 ? FindKey(parts[2]) : nullptr;
+        if (key && parts[1] == "down") {
+            events->push_back(ScriptEvent{frame, key->downMessage, key->key});
+        } else if (key && parts[1] == "up") {
+            events->push_back(ScriptEvent{frame, key->upMessage, key->key});
+        } else if (key && parts[1] == "tap") {
+            events->push_back(ScriptEvent{frame, key->downMessage, key->key});
+            events->push_back(ScriptEvent{frame + 1, key->upMessage, key->key});
+        } else {
+            *error = "input line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+    }
+    // Events of one frame keep their file order.
+    std::stable_sort(events->begin(), events->end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::string* error) {
+    std::string inputPath;
+    bool captureGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--headless") {
+            options->headless = true;
+        } else if (arg == "--window") {
+            options->windowScale = 3;
+        } else if (arg.rfind("--window=", 0) == 0) {
+            if (!ParseNumber(arg.substr(9), 1, &options->windowScale) || options->windowScale > 16) {
+                *error = "--window=N needs N from 1 to 16";
+                return false;
+            }
+        } else if (arg == "--frames") {
+            if (!value(&text)) return false;
+            if (!ParseNumber(text, 1, &options->frames)) {
+                *error = "--frames needs a number of frames";
+                return false;
+            }
+        } else if (arg == "--input") {
+            if (!value(&inputPath)) return false;
+        } else if (arg == "--capture") {
+            if (!value(&text)) return false;
+            if (!ParseFrameList(text, &options->capture)) {
+                *error = "--capture needs a list like 1,19,60-62";
+                return false;
+            }
+            captureGiven = true;
+        } else if (arg == "--out") {
+            if (!value(&options->captureDir)) return false;
+        } else if (arg == "--audio") {
+            if (!value(&options->audioPath)) return false;
+        } else {
+            *error = "unknown argument " + arg;
+            return false;
+        }
+    }
+    if (captureGiven && options->captureDir.empty()) {
+        *error = "--capture needs --out DIR";
+        return false;
+    }
+    if (!options->headless && (captureGiven || !inputPath.empty() || !options->audioPath.empty())) {
+        *error = "--input, --capture and --audio need --headless";
+        return false;
+    }
+    if (!inputPath.empty()) {
+        std::ifstream in(inputPath);
+        if (!in) {
+            *error = "cannot read " + inputPath;
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!ParseInputScript(text.str(), &options->script, error)) return false;
+    }
+    return true;
+}

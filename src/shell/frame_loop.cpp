@@ -1,0 +1,25 @@
+#include "graphics/blit.h"
+#include "platform/clock.h"
+#include "shell/shell.h"
+
+int PumpMessages() {
+    PumpPlatformInput();
+    Message message;
+    while (PeekWaitingMessage()) {
+        if (TakeMessage(&message) == 0) return 0;
+        DispatchWindowMessage(&message);
+    }
+    return 1;
+}
+
+int EndFrame(uint32_t frameStart) {
+    FlipScreen();
+    ClearBackBuffer();
+    for (;;) {
+        if (PumpMessages() == 0) return 0;
+        uint32_t elapsed = GetTickCount() - frameStart;
+        if (elapsed >= FRAME_MS) return 1;
+        // Waiting need not burn a core: doze while more than a couple of milliseconds remain.
+        if (FRAME_MS - elapsed > 2) SleepMs(1);
+    }
+}

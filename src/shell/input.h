@@ -1,0 +1,33 @@
+// The player as the game sees them: bit words of keys and mouse buttons held, and of those
+// newly pressed since the previous frame.
+#pragma once
+
+#include "platform/window.h"
+
+#include <cstdint>
+
+constexpr uint32_t KEY_PAD1 = 0x01;
+constexpr uint32_t KEY_PAD3 = 0x02;
+constexpr uint32_t KEY_UP = 0x04;
+constexpr uint32_t KEY_PAD2 = 0x08;
+constexpr uint32_t KEY_SPACE = 0x10;
+constexpr uint32_t KEY_A = 0x20;
+constexpr uint32_t KEY_Z = 0x40;
+
+constexpr uint32_t MOUSE_RIGHT = 0x01;
+constexpr uint32_t MOUSE_LEFT = 0x02;
+
+extern uint32_t KeyBits;
+extern uint32_t MouseBits;
+extern uint32_t PrevKeyBits;
+extern uint32_t PrevMouseBits;
+extern uint32_t KeyTrigger;
+extern uint32_t MouseTrigger;
+
+// The KeyBits bit of a virtual key, 0 for keys the game does not know.
+uint32_t KeyBitOf(uintptr_t virtualKey);
+void UpdateInputEdges();
+// 1 when a joystick was set up; it is never read.
+int InitJoystick(WindowHandle window);
+// All words back to 0, for tests.
+void ResetInputWords();

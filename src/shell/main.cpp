@@ -1,0 +1,34 @@
+#include "platform/platform.h"
+#include "shell/command_line.h"
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PrintUsage() {
+    std::printf("usage: morvelin [--window[=N]]\n"
+                "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
+                "[--audio FILE]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage();
+            return 0;
+        }
+    }
+    std::string error;
+    if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
+        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+        PrintUsage();
+        return 2;
+    }
+    int status = WinMain();
+    if (Platform().headless) std::printf("frames %d\n", HeadlessFramesShown());
+    return status;
+}

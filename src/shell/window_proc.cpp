@@ -1,0 +1,52 @@
+#include "game/best_file.h"
+#include "graphics/display.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+#include "sound/sound_table.h"
+
+namespace {
+int Shutdowns = 0;
+}
+
+int ShutdownCount() { return Shutdowns; }
+
+void ShutdownGame(WindowHandle window) {
+    ++Shutdowns;
+    WriteBestFile();
+    ReleaseSound();
+    ReleaseDisplay();
+    DestroyGameWindow(window);
+}
+
+intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        PostQuit(0);
+        return 1;
+    case WM_CLOSE:
+        ShutdownGame(window);
+        return 1;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) PostWindowMessage(window, WM_CLOSE, 0, 0);
+        KeyBits |= KeyBitOf(wParam);
+        break;
+    case WM_KEYUP:
+        KeyBits &= ~KeyBitOf(wParam);
+        break;
+    case WM_LBUTTONDOWN:
+        MouseBits |= MOUSE_LEFT;
+        break;
+    case WM_LBUTTONUP:
+        MouseBits &= ~MOUSE_LEFT;
+        break;
+    case WM_RBUTTONDOWN:
+        MouseBits |= MOUSE_RIGHT;
+        break;
+    case WM_RBUTTONUP:
+        MouseBits &= ~MOUSE_RIGHT;
+        break;
+    default:
+        break;
+    }
+    return DefaultWindowProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,30 @@
+// The table of sound slots: effects, instrument voices and the drum kit, each a buffer of the
+// sound device played from its start.
+#pragma once
+
+#include "platform/sound_device.h"
+#include "platform/window.h"
+
+#include <cstdint>
+
+constexpr int SOUND_SLOT_COUNT = 496;
+
+constexpr int PLAY_RESTART = 1;
+constexpr int PLAY_LOOP = -1;
+constexpr int PLAY_STOP = 0;
+
+struct SoundTableData {
+    bool device;                // the device is open
+    SoundBufferId primary;      // no audible role; NO_SOUND_BUFFER here
+    SoundBufferId slots[SOUND_SLOT_COUNT]; // NO_SOUND_BUFFER: empty
+};
+
+extern SoundTableData SoundTable;
+
+int InitSound(WindowHandle window);
+void ReleaseSound();
+int LoadWaveResource(const char* name, int slot);
+void PlaySoundSlot(int slot, int mode);
+void SetSlotVolume(int slot, int32_t value);
+void SetSlotPan(int slot, int32_t value);
+void ClearSoundSlot(int slot);

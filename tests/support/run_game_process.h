@@ -1,0 +1,19 @@
+// Runs the real game executable in a directory of its own and collects what it left.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GameRun {
+    int exitStatus; // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// A fresh, empty directory under the system's temporary directory.
+std::string MakeTempDir();
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Runs the game with the arguments in directory `dir`.
+GameRun RunGameProcess(const std::string& dir, const std::vector<std::string>& args);
