@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 BestScore BestRecord;
@@ -27,7 +28,8 @@ void Encode(uint8_t* bytes) {
     std::memcpy(bytes, BestRecord.magic, 3);
     bytes[3] = BestRecord.reserved;
     uint32_t total = static_cast<uint32_t>(BestRecord.bestTotal);
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<uint8_t>(total >> (8 * i));
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
@@ -57,7 +59,8 @@ void ReadBestFile() {
 
 void WriteBestFile() {
     // A file the player made read-only stays as it is, as it always did.
-    if (access(BEST_FILE, F_OK) == 0 && access(BEST_FILE, W_OK) != 0) return;
+    struct stat info;
+    if (stat(BEST_FILE, &info) == 0 && ((info.st_mode & 0222) == 0 || access(BEST_FILE, W_OK) != 0)) return;
     std::memcpy(BestRecord.magic, "Mor", 3);
     uint8_t bytes[8];
     Encode(bytes);

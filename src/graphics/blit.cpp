@@ -15,7 +15,8 @@ int CopyKeyed(int32_t x, int32_t y, const Rect& r, int slot) {
     if (r.left < 0 || r.top < 0 || r.right > sheet->width || r.bottom > sheet->height) return BLIT_REFUSED;
     int32_t width = r.right - r.left;
     int32_t height = r.bottom - r.top;
-    if (x < 0 || y < 0 || x > BackBuffer->width - width || y > BackBuffer->height - height) return BLIT_REFUSED;
+    if (x < 0 || y < 0 || x > BackBuffer->width - width || y > BackBuffer->height - height)
+        return BLIT_REFUSED;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* from = SurfaceRow(sheet, r.top + row) + r.left;
         uint8_t* to = SurfaceRow(BackBuffer, y + row) + x;
@@ -53,7 +54,9 @@ int BlitClipped(const Rect& clip, int32_t x, int32_t y, const Rect& src, int slo
     return CopyKeyed(int32_t(px), int32_t(py), r, slot);
 }
 
-int BlitFast(int32_t x, int32_t y, const Rect& src, int slot) { return CopyKeyed(x, y, src, slot); }
+int BlitFast(int32_t x, int32_t y, const Rect& src, int slot) {
+    return CopyKeyed(x, y, src, slot);
+}
 
 int ClearBackBuffer() {
     if (BackBuffer == nullptr) return BLIT_REFUSED;
@@ -68,4 +71,6 @@ int ShowBackBuffer(bool isFrame) {
     return BLIT_OK;
 }
 
-int FlipScreen() { return ShowBackBuffer(true); }
+int FlipScreen() {
+    return ShowBackBuffer(true);
+}

@@ -50,7 +50,8 @@ int InitDisplay(WindowHandle, int width, int height) {
     }
     PrimarySurface = NewSurface(width, height);
     BackBuffer = NewSurface(width, height);
-    for (PaletteEntry& entry : PaletteEntries) entry = PaletteEntry{0, 0, 0, 0};
+    for (PaletteEntry& entry : PaletteEntries)
+        entry = PaletteEntry{0, 0, 0, 0};
     return 1;
 }
 
@@ -87,10 +88,12 @@ int LoadBitmapSurface(const char* name, int width, int height, int slot) {
 
     ResourceBytes bytes;
     DibImage image;
-    if (!FindResourceBytes(name, RESOURCE_BITMAP, &bytes) || !ReadDib(bytes.data, bytes.size, &image)) return 0;
+    if (!FindResourceBytes(name, RESOURCE_BITMAP, &bytes) || !ReadDib(bytes.data, bytes.size, &image))
+        return 0;
 
     uint8_t map[256];
-    for (uint32_t i = 0; i < 256; ++i) map[i] = i < image.colorCount ? NearestEntry(DibColorAt(image, i)) : 0;
+    for (uint32_t i = 0; i < 256; ++i)
+        map[i] = i < image.colorCount ? NearestEntry(DibColorAt(image, i)) : 0;
     int copyWidth = image.width < width ? image.width : width;
     int copyHeight = image.height < height ? image.height : height;
     for (int y = 0; y < copyHeight; ++y) {
@@ -115,7 +118,8 @@ void ReleaseDisplay() {
         delete surface;
         surface = nullptr;
     }
-    for (int i = 0; i < DisplacedCount; ++i) delete Displaced[i];
+    for (int i = 0; i < DisplacedCount; ++i)
+        delete Displaced[i];
     DisplacedCount = 0;
     delete PrimarySurface;
     delete BackBuffer;

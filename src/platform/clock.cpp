@@ -3,7 +3,9 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 
-uint32_t GetTickCount() { return PlatformIsHeadless() ? HeadlessTicks() : SdlTicks(); }
+uint32_t GetTickCount() {
+    return PlatformIsHeadless() ? HeadlessTicks() : SdlTicks();
+}
 
 int GetLocalSeconds() {
     if (PlatformIsHeadless()) return static_cast<int>((HeadlessTicks() / 1000u) % 60u);

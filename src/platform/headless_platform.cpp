@@ -25,17 +25,26 @@ bool IsCaptured(int frame) {
 
 } // namespace
 
-uint32_t HeadlessTicks() { return Headless.ticks; }
-void HeadlessSetTicks(uint32_t ms) { Headless.ticks = ms; }
-void HeadlessAdvanceTicks(uint32_t ms) { Headless.ticks += ms; }
-int HeadlessFramesShown() { return Headless.framesShown; }
+uint32_t HeadlessTicks() {
+    return Headless.ticks;
+}
+void HeadlessSetTicks(uint32_t ms) {
+    Headless.ticks = ms;
+}
+void HeadlessAdvanceTicks(uint32_t ms) {
+    Headless.ticks += ms;
+}
+int HeadlessFramesShown() {
+    return Headless.framesShown;
+}
 
 void HeadlessPumpInput() {
     Headless.ticks += 1;
     const PlatformOptions& options = Platform();
     while (Headless.framesInjected < Headless.framesShown) {
         int frame = ++Headless.framesInjected;
-        while (Headless.nextEvent < options.script.size() && options.script[Headless.nextEvent].frame <= frame) {
+        while (Headless.nextEvent < options.script.size() &&
+               options.script[Headless.nextEvent].frame <= frame) {
             const ScriptEvent& event = options.script[Headless.nextEvent++];
             if (event.message == WM_SYSCOMMAND)
                 QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);

@@ -3,4 +3,6 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 
-bool OpenFirstJoystick() { return !PlatformIsHeadless() && SdlOpenJoystick(); }
+bool OpenFirstJoystick() {
+    return !PlatformIsHeadless() && SdlOpenJoystick();
+}

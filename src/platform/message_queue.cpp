@@ -47,7 +47,9 @@ void DestroyGameWindow(WindowHandle window) {
     if (!PlatformIsHeadless()) SdlDestroyWindow();
 }
 
-bool GameWindowExists(WindowHandle window) { return window != 0 && window == Queue.window; }
+bool GameWindowExists(WindowHandle window) {
+    return window != 0 && window == Queue.window;
+}
 
 void HideMousePointer() {
     if (!PlatformIsHeadless()) SdlHideMousePointer();
@@ -58,7 +60,9 @@ bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, 
     return Push(Message{window, message, wParam, lParam});
 }
 
-void PostQuit(int) { Queue.quitPending = true; }
+void PostQuit(int) {
+    Queue.quitPending = true;
+}
 
 void QueueInputMessage(uint32_t message, uintptr_t wParam) {
     if (Queue.window != 0) Push(Message{Queue.window, message, wParam, 0});
@@ -71,7 +75,9 @@ void PumpPlatformInput() {
         SdlPumpInput();
 }
 
-bool PeekWaitingMessage() { return Queue.count > 0 || Queue.quitPending; }
+bool PeekWaitingMessage() {
+    return Queue.count > 0 || Queue.quitPending;
+}
 
 int TakeMessage(Message* out) {
     if (Queue.count > 0) {
@@ -100,4 +106,6 @@ intptr_t DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wPar
     return 0;
 }
 
-void ResetWindowSystem() { Queue = MessageQueue{}; }
+void ResetWindowSystem() {
+    Queue = MessageQueue{};
+}

@@ -22,7 +22,7 @@ struct FrameRange {
 
 struct PlatformOptions {
     bool headless = false;
-    int windowScale = 0; // 0: full screen; N: an ordinary window N times the picture
+    int windowScale = 0;   // 0: full screen; N: an ordinary window N times the picture
     std::string audioPath; // headless: everything played, as a WAV
     int frames = 3600;     // headless: the close command comes with the events of this frame
     std::vector<ScriptEvent> script;
@@ -32,7 +32,9 @@ struct PlatformOptions {
 
 // The options of this run; set once by the entry before anything starts.
 PlatformOptions& Platform();
-inline bool PlatformIsHeadless() { return Platform().headless; }
+inline bool PlatformIsHeadless() {
+    return Platform().headless;
+}
 
 // Headless: frames shown so far (flips of the frame loop), and whether frame n is to be captured.
 int HeadlessFramesShown();

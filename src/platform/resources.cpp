@@ -6,7 +6,9 @@ namespace {
 const EmbeddedResource* Table = nullptr;
 }
 
-void SetResourceTable(const EmbeddedResource* table) { Table = table; }
+void SetResourceTable(const EmbeddedResource* table) {
+    Table = table;
+}
 
 bool FindResourceBytes(const char* name, int type, ResourceBytes* out) {
     const EmbeddedResource* entry = Table ? Table : EmbeddedResources;

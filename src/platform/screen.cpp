@@ -20,7 +20,9 @@ void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette) {
     }
 }
 
-const uint8_t* ShownPictureRgb() { return ShownRgb; }
+const uint8_t* ShownPictureRgb() {
+    return ShownRgb;
+}
 
 bool OpenScreen(int width, int height) {
     return PlatformIsHeadless() ? HeadlessOpenScreen(width, height) : SdlOpenScreen(width, height);

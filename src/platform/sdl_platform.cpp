@@ -70,7 +70,8 @@ bool SdlCreateWindow() {
     int width = SCREEN_WIDTH * (scale > 0 ? scale : 1);
     int height = SCREEN_HEIGHT * (scale > 0 ? scale : 1);
     if (scale <= 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-    Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    Sdl.window =
+        SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     return Sdl.window != nullptr;
 }
 
@@ -79,9 +80,13 @@ void SdlDestroyWindow() {
     Sdl.window = nullptr;
 }
 
-void SdlHideMousePointer() { SDL_ShowCursor(SDL_DISABLE); }
+void SdlHideMousePointer() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
 
-uint32_t SdlTicks() { return SDL_GetTicks(); }
+uint32_t SdlTicks() {
+    return SDL_GetTicks();
+}
 
 int SdlLocalSeconds() {
     std::time_t now = std::time(nullptr);
@@ -90,7 +95,9 @@ int SdlLocalSeconds() {
     return local.tm_sec % 60;
 }
 
-void SdlSleep(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
+void SdlSleep(int ms) {
+    SDL_Delay(static_cast<Uint32>(ms));
+}
 
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
@@ -137,7 +144,8 @@ bool SdlOpenScreen(int width, int height) {
     if (!Sdl.renderer) return false;
     SDL_RenderSetLogicalSize(Sdl.renderer, width, height);
     SDL_RenderSetIntegerScale(Sdl.renderer, SDL_TRUE);
-    Sdl.texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    Sdl.texture =
+        SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     return Sdl.texture != nullptr;
 }
 

@@ -27,11 +27,16 @@ struct KeyName {
 };
 
 constexpr KeyName KeyNames[] = {
-    {"kp1", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD1},        {"kp2", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD2},
-    {"kp3", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD3},        {"space", WM_KEYDOWN, WM_KEYUP, VK_SPACE},
-    {"escape", WM_KEYDOWN, WM_KEYUP, VK_ESCAPE},      {"up", WM_KEYDOWN, WM_KEYUP, VK_UP},
-    {"a", WM_KEYDOWN, WM_KEYUP, VK_A},                {"z", WM_KEYDOWN, WM_KEYUP, VK_Z},
-    {"lbutton", WM_LBUTTONDOWN, WM_LBUTTONUP, 0},     {"rbutton", WM_RBUTTONDOWN, WM_RBUTTONUP, 0},
+    {"kp1", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD1},
+    {"kp2", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD2},
+    {"kp3", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD3},
+    {"space", WM_KEYDOWN, WM_KEYUP, VK_SPACE},
+    {"escape", WM_KEYDOWN, WM_KEYUP, VK_ESCAPE},
+    {"up", WM_KEYDOWN, WM_KEYUP, VK_UP},
+    {"a", WM_KEYDOWN, WM_KEYUP, VK_A},
+    {"z", WM_KEYDOWN, WM_KEYUP, VK_Z},
+    {"lbutton", WM_LBUTTONDOWN, WM_LBUTTONUP, 0},
+    {"rbutton", WM_RBUTTONDOWN, WM_RBUTTONUP, 0},
 };
 
 const KeyName* FindKey(const std::string& name) {
@@ -72,7 +77,8 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
         if (hash != std::string::npos) line.erase(hash);
         std::stringstream words(line);
         std::vector<std::string> parts;
-        for (std::string word; words >> word;) parts.push_back(word);
+        for (std::string word; words >> word;)
+            parts.push_back(word);
         if (parts.empty()) continue;
         int frame = 0;
         bool ok = ParseNumber(parts[0], 1, &frame);

@@ -37,7 +37,9 @@ void UpdateInputEdges() {
     PrevMouseBits = MouseBits;
 }
 
-int InitJoystick(WindowHandle) { return OpenFirstJoystick() ? 1 : 0; }
+int InitJoystick(WindowHandle) {
+    return OpenFirstJoystick() ? 1 : 0;
+}
 
 void ResetInputWords() {
     KeyBits = MouseBits = PrevKeyBits = PrevMouseBits = KeyTrigger = MouseTrigger = 0;

@@ -7,10 +7,10 @@
 
 namespace {
 
-void PrintUsage() {
-    std::printf("usage: morvelin [--window[=N]]\n"
-                "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
-                "[--audio FILE]\n");
+void PrintUsage(FILE* to) {
+    std::fprintf(to, "usage: morvelin [--window[=N]]\n"
+                     "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
+                     "[--audio FILE]\n");
 }
 
 } // namespace
@@ -18,14 +18,14 @@ void PrintUsage() {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage();
+            PrintUsage(stdout);
             return 0;
         }
     }
     std::string error;
     if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
         std::fprintf(stderr, "morvelin: %s\n", error.c_str());
-        PrintUsage();
+        PrintUsage(stderr);
         return 2;
     }
     int status = WinMain();

@@ -8,7 +8,9 @@ namespace {
 int Shutdowns = 0;
 }
 
-int ShutdownCount() { return Shutdowns; }
+int ShutdownCount() {
+    return Shutdowns;
+}
 
 void ShutdownGame(WindowHandle window) {
     ++Shutdowns;

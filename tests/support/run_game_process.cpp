@@ -43,7 +43,8 @@ GameRun RunGameProcess(const std::string& dir, const std::vector<std::string>& a
         if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(MORVELIN_EXE));
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         execv(MORVELIN_EXE, argv.data());
         _exit(127);

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "embed_resources: cannot read %s\n", path.c_str());
             return 1;
         }
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         std::string file = path.substr(path.find_last_of('/') + 1);
         std::string stem = file.substr(0, file.find_last_of('.'));
         std::string ext = file.substr(file.find_last_of('.') + 1);
@@ -52,10 +53,12 @@ int main(int argc, char** argv) {
         }
         if (bytes.size() == skip) out += "0";
         out += "\n};\n";
-        table += "    {\"" + stem + "\", " + type + ", " + var + ", " + std::to_string(bytes.size() - skip) + "},\n";
+        table += "    {\"" + stem + "\", " + type + ", " + var + ", " + std::to_string(bytes.size() - skip) +
+                 "},\n";
         ++count;
     }
-    out += "\nconst EmbeddedResource EmbeddedResources[] = {\n" + table + "    {nullptr, 0, nullptr, 0},\n};\n";
+    out +=
+        "\nconst EmbeddedResource EmbeddedResources[] = {\n" + table + "    {nullptr, 0, nullptr, 0},\n};\n";
     std::ofstream o(argv[1], std::ios::binary);
     o << out;
     return o ? 0 : 1;

@@ -1,0 +1,94 @@
+#include "platform/window.h"
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InputScript, ReadsEveryKindOfLine) {
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("# a match\n"
+                                 "5 tap space\n"
+                                 "3 down kp2   # comment\n"
+                                 "\n"
+                                 "9 up kp2\n"
+                                 "12 close\n"
+                                 "4 down lbutton\n",
+                                 &events, &error))
+        << error;
+    struct Expected {
+        int frame;
+        uint32_t message;
+        uint32_t key;
+    } expected[] = {{3, WM_KEYDOWN, VK_NUMPAD2}, {4, WM_LBUTTONDOWN, 0},    {5, WM_KEYDOWN, VK_SPACE},
+                    {6, WM_KEYUP, VK_SPACE},     {9, WM_KEYUP, VK_NUMPAD2}, {12, WM_SYSCOMMAND, 0}};
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(events[i].message, expected[i].message) << i;
+        EXPECT_EQ(events[i].key, expected[i].key) << i;
+    }
+}
+
+TEST(InputScript, KeepsFileOrderWithinAFrame) {
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("7 down kp3\n7 down kp1\n7 up kp3\n", &events, &error));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].key, VK_NUMPAD3);
+    EXPECT_EQ(events[1].key, VK_NUMPAD1);
+    EXPECT_EQ(events[2].message, WM_KEYUP);
+}
+
+TEST(InputScript, NamesTheMalformedLine) {
+    const char* bad[] = {"5 press space", "x down space", "0 down space", "5 down enter", "5 close now", "5"};
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        std::vector<ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(ParseInputScript(std::string("1 tap space\n") + line + "\n", &events, &error));
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, ReadsTheOptions) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+    } cases[] = {
+        {{"--headless", "--frames", "40", "--capture", "1,19,60-62", "--out", "/tmp"}, true},
+        {{"--window"}, true},
+        {{"--window=2"}, true},
+        {{"--window=0"}, false},
+        {{"--headless", "--capture", "1"}, false},
+        {{"--headless", "--capture", "5-2", "--out", "x"}, false},
+        {{"--headless", "--frames"}, false},
+        {{"--headless", "--frames", "-3"}, false},
+        {{"--capture", "1", "--out", "x"}, false},
+        {{"--fast"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("morvelin")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        PlatformOptions options;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(int(argv.size()), argv.data(), &options, &error), c.ok)
+            << c.args[0] << (c.args.size() > 1 ? c.args[1] : "") << ": " << error;
+    }
+    std::vector<char*> argv{const_cast<char*>("morvelin"),  const_cast<char*>("--headless"),
+                            const_cast<char*>("--capture"), const_cast<char*>("1,19,60-62"),
+                            const_cast<char*>("--out"),     const_cast<char*>("d"),
+                            const_cast<char*>("--window=4")};
+    PlatformOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(int(argv.size()), argv.data(), &options, &error));
+    ASSERT_EQ(options.capture.size(), 3u);
+    EXPECT_EQ(options.capture[2].first, 60);
+    EXPECT_EQ(options.capture[2].last, 62);
+    EXPECT_EQ(options.windowScale, 4);
+    EXPECT_EQ(options.frames, 3600);
+}
+
+} // namespace

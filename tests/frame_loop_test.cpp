@@ -1,0 +1,116 @@
+#include "game/best_file.h"
+#include "graphics/blit.h"
+#include "graphics/display.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "shell/input.h"
+#include "shell/shell.h"
+#include "support/run_game_process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// A window, a display and a virtual clock, in a directory of their own (the close writes the
+// best-score file into the current directory).
+class FrameLoopTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    char previous[4096];
+    WindowHandle window;
+
+    void SetUp() override {
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        dir = MakeTempDir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        Platform().headless = true;
+        ResetWindowSystem();
+        ResetInputWords();
+        HeadlessSetTicks(1000);
+        window = CreateGameWindow(WindowProc);
+        ASSERT_EQ(InitDisplay(window, 320, 240), 1);
+    }
+    void TearDown() override {
+        if (GameWindowExists(window)) ShutdownGame(window);
+        ASSERT_EQ(chdir(previous), 0);
+    }
+    // Runs frames until quit, at most `limit`; returns how many ended with 1.
+    static int RunFrames(int limit) {
+        for (int n = 0; n < limit; ++n)
+            if (EndFrame(GetTickCount()) == 0) return n;
+        return limit;
+    }
+};
+
+TEST_F(FrameLoopTest, EveryFrameLastsThirteenMilliseconds) {
+    for (uint32_t start : {1000u, 0xFFFFFFFAu}) { // the second frame sees the counter wrap
+        SCOPED_TRACE(start);
+        HeadlessSetTicks(start);
+        ASSERT_EQ(EndFrame(start), 1);
+        EXPECT_EQ(GetTickCount() - start, FRAME_MS);
+    }
+}
+
+TEST_F(FrameLoopTest, ALongFrameStillFlipsAndPumpsOnce) {
+    uint32_t start = GetTickCount() - 40;
+    int framesBefore = HeadlessFramesShown();
+    uint32_t before = GetTickCount();
+    ASSERT_EQ(EndFrame(start), 1);
+    EXPECT_EQ(GetTickCount() - before, 1u) << "one pump";
+    EXPECT_EQ(HeadlessFramesShown(), framesBefore + 1);
+}
+
+TEST_F(FrameLoopTest, TheFrameEndsWithABlankBackBuffer) {
+    BackBuffer->pixels[100] = 9;
+    EndFrame(GetTickCount());
+    EXPECT_EQ(PrimarySurface->pixels[100], 9);
+    EXPECT_EQ(BackBuffer->pixels[100], 0);
+}
+
+TEST_F(FrameLoopTest, KeysChangeOnlyInsideThePump) {
+    PostWindowMessage(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(KeyBits, 0u) << "queued, not yet dispatched";
+    ASSERT_EQ(PumpMessages(), 1);
+    EXPECT_EQ(KeyBits, KEY_SPACE);
+}
+
+TEST_F(FrameLoopTest, EscapeClosesInOrderAndWritesTheBestFile) {
+    BestRecord.bestTotal = 1234;
+    PostWindowMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostWindowMessage(window, WM_KEYUP, VK_ESCAPE, 0);
+    EXPECT_EQ(RunFrames(5), 0) << "the first frame's wait sees the quit";
+    EXPECT_FALSE(GameWindowExists(window));
+    EXPECT_EQ(BackBuffer, nullptr) << "the display is released";
+    std::string bytes = ReadFile("MorBest.dat");
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 3), "Mor");
+    EXPECT_EQ(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8, 1234);
+}
+
+TEST_F(FrameLoopTest, TheSystemCloseCommandTakesTheSameRoad) {
+    int before = ShutdownCount();
+    PostWindowMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(RunFrames(5), 0);
+    EXPECT_EQ(ShutdownCount(), before + 1);
+    EXPECT_TRUE(FileExists("MorBest.dat"));
+}
+
+TEST_F(FrameLoopTest, TwoCloseRequestsShutDownOnce) {
+    int before = ShutdownCount();
+    PostWindowMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostWindowMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostWindowMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(PumpMessages(), 0) << "the pump that ran the shutdown reports quit";
+    EXPECT_EQ(ShutdownCount(), before + 1);
+    EXPECT_EQ(PumpMessages(), 1) << "nothing is left for the destroyed window";
+    EXPECT_EQ(ShutdownCount(), before + 1);
+}
+
+TEST_F(FrameLoopTest, ReleasingEscapeDoesNothing) {
+    PostWindowMessage(window, WM_KEYUP, VK_ESCAPE, 0);
+    EXPECT_EQ(RunFrames(3), 3);
+    EXPECT_TRUE(GameWindowExists(window));
+}
+
+} // namespace
