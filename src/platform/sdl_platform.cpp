@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +49,33 @@ uint32_t VirtualKeyOf(const SDL_Keysym& key) {
     }
 }
 
+// Alt+Enter: between full screen and an ordinary window, for the player's convenience.
+void ToggleFullScreen() {
+    if (!Sdl.window) return;
+    bool full = (SDL_GetWindowFlags(Sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (full) {
+        int scale = Platform().windowScale > 0 ? Platform().windowScale : 3;
+        SDL_SetWindowFullscreen(Sdl.window, 0);
+        SDL_SetWindowBordered(Sdl.window, SDL_TRUE);
+        SDL_SetWindowSize(Sdl.window, SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale);
+        SDL_SetWindowPosition(Sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+}
+
+// F12: the picture on screen as "morvelin-NNN.png" in the current directory, the next free number.
+void SaveScreenshot() {
+    char name[32];
+    for (int n = 1; n < 1000; ++n) {
+        std::snprintf(name, sizeof name, "morvelin-%03d.png", n);
+        struct stat info;
+        if (stat(name, &info) == 0) continue;
+        WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
+        return;
+    }
+}
+
 void Draw(const uint8_t* indices, const PaletteEntry* palette) {
     if (!Sdl.renderer || !Sdl.texture) return;
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
@@ -78,6 +107,11 @@ bool SdlCreateWindow() {
 void SdlDestroyWindow() {
     if (Sdl.window) SDL_DestroyWindow(Sdl.window);
     Sdl.window = nullptr;
+    // Nothing of SDL is used once the window is gone.
+    if (Sdl.joystick) SDL_JoystickClose(Sdl.joystick);
+    Sdl.joystick = nullptr;
+    SDL_Quit();
+    Sdl.videoStarted = false;
 }
 
 void SdlHideMousePointer() {
@@ -113,12 +147,23 @@ void SdlPumpInput() {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keysym& key = event.key.keysym;
-            if (event.type == SDL_KEYDOWN && key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
-                QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            bool down = event.type == SDL_KEYDOWN;
+            if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
+                if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+                break;
+            }
+            // The conveniences of this port never reach the game's input words.
+            if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
+                (key.mod & KMOD_ALT)) {
+                if (down && !event.key.repeat) ToggleFullScreen();
+                break;
+            }
+            if (key.scancode == SDL_SCANCODE_F12) {
+                if (down && !event.key.repeat) SaveScreenshot();
                 break;
             }
             uint32_t vk = VirtualKeyOf(key);
-            if (vk != 0) QueueInputMessage(event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk);
+            if (vk != 0) QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, vk);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
