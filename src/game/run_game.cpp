@@ -1,16 +1,71 @@
-// For now a plain frame loop: a cleared screen until ESC or the close command.
+// The game: everything is loaded once, then the title, and games with their result tables
+// until quit.
 #include "game/run_game.h"
 
 #include "game/best_file.h"
+#include "game/catalogue.h"
+#include "game/scenes.h"
+#include "game/wipe.h"
+#include "graphics/display.h"
+#include "music/music_file.h"
 #include "platform/clock.h"
 #include "shell/input.h"
 #include "shell/shell.h"
+#include "sound/sound_table.h"
+
+namespace {
+
+const uint32_t LaneKeys[LANE_COUNT] = {KEY_PAD1, KEY_PAD2, KEY_PAD3};
+
+// Nothing loaded here is checked: what is missing is simply not seen or heard.
+void StartUp(MatchState& match) {
+    match.scene = SCENE_TITLE;
+    match.gameIndex = 0;
+    match.wipeMode = WIPE_NONE;
+    for (int i = 0; i < LANE_COUNT; ++i)
+        match.lanes[i].keyMask = LaneKeys[i];
+    // The sheets take the colours of the palette in force, so "BACK" comes first.
+    SetPaletteFromBitmap("BACK");
+    for (const SheetLoad& sheet : SheetLoads)
+        LoadBitmapSurface(sheet.name, sheet.width, sheet.height, sheet.slot);
+    for (const SoundLoad& sound : EffectLoads)
+        LoadWaveResource(sound.name, sound.slot);
+    ReadBestFile();
+    match.musicLoop = 1;
+    match.musicPlaying = 1;
+    LoadMusicFile();
+    match.musicPlayer.step = -1;
+    for (const SoundLoad& drum : DrumLoads)
+        LoadWaveResource(drum.name, drum.slot);
+    PrepareMusic();
+    match.musicPlayer.lastTick = GetTickCount();
+    match.titleCounter = -19;
+    for (uint8_t& dart : match.titleDarts)
+        dart = 0;
+    for (int32_t& score : match.gameScores)
+        score = SCORE_NOT_PLAYED;
+    PlaySoundSlot(SOUND_MORVELIN, PLAY_RESTART);
+}
+
+} // namespace
 
 int RunGame() {
-    ReadBestFile();
+    MatchState match{};
+    StartUp(match);
     for (;;) {
-        uint32_t frameStart = GetTickCount();
-        UpdateInputEdges();
-        if (EndFrame(frameStart) == 0) return 1;
+        while (match.scene == SCENE_TITLE) {
+            TitleFrame(match);
+            if (EndFrame(match.frameStart) == 0) return 1;
+        }
+        StartGame(match);
+        while (match.scene == SCENE_PLAY) {
+            PlayFrame(match);
+            if (EndFrame(match.frameStart) == 0) return 1;
+        }
+        StartResult(match);
+        while (match.scene == SCENE_RESULT) {
+            ResultFrame(match);
+            if (EndFrame(match.frameStart) == 0) return 1;
+        }
     }
 }

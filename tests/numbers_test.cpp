@@ -1,0 +1,107 @@
+#include "game/catalogue.h"
+#include "game/numbers.h"
+#include "graphics/blit.h"
+#include "graphics/display.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+constexpr uint8_t LARGE_INK = 100; // large digit d is painted all over in LARGE_INK + d
+constexpr uint8_t SMALL_INK = 120;
+
+// A "FIGURE" sheet whose digits are solid blocks, each in its own index, so that the screen tells
+// which digit was drawn where.
+class NumbersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Platform().headless = true;
+        ASSERT_EQ(InitDisplay(0, 320, 240), 1);
+        Surface* sheet = new Surface{160, 96, true, std::vector<uint8_t>(160 * 96, 0)};
+        for (int d = 0; d < 10; ++d) {
+            Paint(sheet, LargeDigitRects[d], uint8_t(LARGE_INK + d));
+            Paint(sheet, SmallDigitRects[d], uint8_t(SMALL_INK + d));
+        }
+        SurfaceTable[SHEET_FIGURE] = sheet;
+        ViewRect = Rect{0, 0, 320, 240};
+        ClearBackBuffer();
+    }
+    void TearDown() override { ReleaseDisplay(); }
+
+    static void Paint(Surface* sheet, const Rect& r, uint8_t index) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                SurfaceRow(sheet, y)[x] = index;
+    }
+    static uint8_t Pixel(int x, int y) { return BackBuffer->pixels[y * 320 + x]; }
+
+    // The six positions of a field at (x, y) as text: a digit, or '.' for a position left empty.
+    // Fails when a position is only partly painted or anything lies outside the field.
+    static std::string ReadField(int x, int y, int width, int height, uint8_t ink) {
+        std::string field;
+        int painted = 0;
+        for (int i = 0; i < 6; ++i) {
+            uint8_t first = Pixel(x + width * i, y);
+            for (int dy = 0; dy < height; ++dy)
+                for (int dx = 0; dx < width; ++dx)
+                    EXPECT_EQ(Pixel(x + width * i + dx, y + dy), first);
+            field += first == 0 ? '.' : char('0' + (first - ink));
+            painted += first == 0 ? 0 : width * height;
+        }
+        int total = 0;
+        for (uint8_t p : BackBuffer->pixels)
+            total += p != 0;
+        EXPECT_EQ(total, painted) << "pixels outside the field";
+        return field;
+    }
+};
+
+struct NumberCase {
+    int32_t value;
+    const char* shown;
+};
+
+const NumberCase NumberCases[] = {
+    {0, ".....0"},       {7, ".....7"},       {200, "...200"}, {1500, "..1500"},
+    {100000, "100000"},  {999999, "999999"},  {-7, ".....0"},  {INT_MIN, ".....0"},
+    {1000000, "999999"}, {INT_MAX, "999999"}, {105, "...105"}, {1800, "..1800"},
+};
+
+TEST_F(NumbersTest, LargeNumbersAreRightAlignedInSixPositions) {
+    for (const NumberCase& c : NumberCases) {
+        SCOPED_TRACE(c.value);
+        ClearBackBuffer();
+        DrawLargeNumber(c.value, 107, 208);
+        EXPECT_EQ(ReadField(107, 208, 16, 32, LARGE_INK), c.shown);
+    }
+}
+
+TEST_F(NumbersTest, SmallNumbersAreRightAlignedInSixPositions) {
+    for (const NumberCase& c : NumberCases) {
+        SCOPED_TRACE(c.value);
+        ClearBackBuffer();
+        DrawSmallNumber(c.value, 160, 136);
+        EXPECT_EQ(ReadField(160, 136, 8, 16, SMALL_INK), c.shown);
+    }
+}
+
+TEST_F(NumbersTest, DigitsAreClippedToTheView) {
+    ViewRect = Rect{160, 120, 160, 120};
+    DrawLargeNumber(123456, 0, 100);
+    DrawSmallNumber(0, 140, 110);
+    for (uint8_t p : BackBuffer->pixels)
+        ASSERT_EQ(p, 0);
+
+    // The last large digit of a field at x 0 lies at 80..95: a view ending at 88 keeps half of it.
+    ViewRect = Rect{0, 0, 88, 240};
+    DrawLargeNumber(5, 0, 0);
+    EXPECT_EQ(Pixel(80, 0), LARGE_INK + 5);
+    EXPECT_EQ(Pixel(87, 31), LARGE_INK + 5);
+    EXPECT_EQ(Pixel(88, 0), 0);
+}
+
+} // namespace
