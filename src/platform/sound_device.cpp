@@ -1,15 +1,119 @@
-// Placeholder until the mixer lands: no sound device, so the game runs silent.
+// The sound device over the mixer: every command runs under the back-end's guard, which for the
+// SDL back-end is the audio lock (the callback mixes on its own thread) and for the headless one
+// is mixing up to the virtual clock first, so that a command takes effect at the sample of the
+// moment it is given.
 #include "platform/sound_device.h"
 
-bool OpenSoundDevice() { return false; }
-void CloseSoundDevice() {}
-SoundBufferId CreateSoundBuffer(uint32_t) { return NO_SOUND_BUFFER; }
-bool LockSoundBuffer(SoundBufferId, uint8_t**, uint32_t*, uint8_t**, uint32_t*) { return false; }
+#include "platform/platform.h"
+#include "platform/sound_mixer.h"
+
+namespace {
+
+struct SoundDeviceState {
+    bool open;
+    bool headless; // the back-end chosen when it opened
+};
+
+SoundDeviceState Device;
+
+struct CommandGuard {
+    CommandGuard() {
+        if (!Device.open) return;
+        if (Device.headless)
+            HeadlessCatchUpSound();
+        else
+            SdlLockSound();
+    }
+    ~CommandGuard() {
+        if (Device.open && !Device.headless) SdlUnlockSound();
+    }
+    CommandGuard(const CommandGuard&) = delete;
+    CommandGuard& operator=(const CommandGuard&) = delete;
+};
+
+} // namespace
+
+bool OpenSoundDevice() {
+    CloseSoundDevice();
+    Device.headless = PlatformIsHeadless();
+    Device.open = Device.headless ? HeadlessOpenSound() : SdlOpenSound();
+    return Device.open;
+}
+
+void CloseSoundDevice() {
+    if (!Device.open) return;
+    // The mix stops first (the callback ends, or the recording is finished), then the buffers go.
+    if (Device.headless)
+        HeadlessCloseSound();
+    else
+        SdlCloseSound();
+    Device.open = false;
+    MixerReleaseAll();
+}
+
+SoundBufferId CreateSoundBuffer(uint32_t bytes) {
+    if (!Device.open || bytes < SOUND_BUFFER_MIN_BYTES || bytes > SOUND_BUFFER_MAX_BYTES)
+        return NO_SOUND_BUFFER;
+    CommandGuard guard;
+    return MixerCreate(bytes);
+}
+
+bool LockSoundBuffer(SoundBufferId id, uint8_t** first, uint32_t* firstBytes, uint8_t** second,
+                     uint32_t* secondBytes) {
+    uint8_t* samples = nullptr;
+    uint32_t length = 0;
+    {
+        CommandGuard guard;
+        samples = MixerSamples(id);
+        length = MixerQuery(id).length;
+    }
+    if (!samples) return false;
+    // The whole buffer is one region: the game writes a buffer once, before it ever plays.
+    *first = samples;
+    *firstBytes = length;
+    *second = nullptr;
+    *secondBytes = 0;
+    return true;
+}
+
 void UnlockSoundBuffer(SoundBufferId) {}
-void PlaySoundBuffer(SoundBufferId, bool) {}
-void StopSoundBuffer(SoundBufferId) {}
-void RewindSoundBuffer(SoundBufferId) {}
-bool SetSoundBufferVolume(SoundBufferId, int32_t) { return false; }
-bool SetSoundBufferPan(SoundBufferId, int32_t) { return false; }
-void ReleaseSoundBuffer(SoundBufferId) {}
-SoundBufferState QuerySoundBuffer(SoundBufferId) { return SoundBufferState{}; }
+
+void PlaySoundBuffer(SoundBufferId id, bool looping) {
+    CommandGuard guard;
+    MixerPlay(id, looping);
+}
+
+void StopSoundBuffer(SoundBufferId id) {
+    CommandGuard guard;
+    MixerStop(id);
+}
+
+void RewindSoundBuffer(SoundBufferId id) {
+    CommandGuard guard;
+    MixerRewind(id);
+}
+
+bool SetSoundBufferVolume(SoundBufferId id, int32_t hundredthsDb) {
+    CommandGuard guard;
+    return MixerSetVolume(id, hundredthsDb);
+}
+
+bool SetSoundBufferPan(SoundBufferId id, int32_t hundredthsDb) {
+    CommandGuard guard;
+    return MixerSetPan(id, hundredthsDb);
+}
+
+void ReleaseSoundBuffer(SoundBufferId id) {
+    CommandGuard guard;
+    MixerRelease(id);
+}
+
+SoundBufferState QuerySoundBuffer(SoundBufferId id) {
+    CommandGuard guard;
+    return MixerQuery(id);
+}
+
+bool QuerySoundDevice(SoundDeviceInfo* info) {
+    if (!Device.open) return false;
+    return Device.headless ? HeadlessSoundInfo(info) : SdlSoundInfo(info);
+}

@@ -14,6 +14,7 @@ constexpr uint32_t SOUND_BUFFER_MIN_BYTES = 4;
 constexpr uint32_t SOUND_BUFFER_MAX_BYTES = 1u << 20;
 constexpr int SOUND_SAMPLE_RATE = 22050;
 
+// Opening again closes what was open and starts afresh.
 bool OpenSoundDevice();
 void CloseSoundDevice(); // releases every buffer still alive
 
@@ -39,3 +40,13 @@ struct SoundBufferState {
     int32_t pan;
 };
 SoundBufferState QuerySoundBuffer(SoundBufferId id);
+
+// What the open device is: the driver, the format its mixer writes, and the frames of one device
+// buffer (0 for the offline mixer, which has none). False when no device is open.
+struct SoundDeviceInfo {
+    const char* driver;
+    int rate;
+    int channels;
+    int bufferFrames;
+};
+bool QuerySoundDevice(SoundDeviceInfo* info);

@@ -1,12 +1,120 @@
-// Placeholder until the sound layer lands: no device, every slot empty.
+// The sound slots: start-up and release of the device, WAVE resources copied into slot buffers,
+// and the plays, stops, volumes and pans the game asks for.
 #include "sound/sound_table.h"
 
-SoundTableData SoundTable;
+#include "platform/resources.h"
 
-int InitSound(WindowHandle) { return 0; }
-void ReleaseSound() {}
-int LoadWaveResource(const char*, int) { return 0; }
-void PlaySoundSlot(int, int) {}
-void SetSlotVolume(int, int32_t) {}
-void SetSlotPan(int, int32_t) {}
-void ClearSoundSlot(int) {}
+#include <cstring>
+
+namespace {
+
+// Where LoadWaveResource looks in a WAVE resource: the data size and the samples. The format
+// record at byte 20 is the one of every sound of the game (8-bit mono 22050 Hz), the only format
+// the device plays, so only the size goes to the device.
+constexpr uint32_t WAVE_DATA_SIZE_OFFSET = 54;
+constexpr uint32_t WAVE_DATA_OFFSET = 58;
+
+constexpr SoundTableData EmptySoundTable() {
+    SoundTableData table{};
+    table.device = false;
+    table.primary = NO_SOUND_BUFFER;
+    for (SoundBufferId& slot : table.slots)
+        slot = NO_SOUND_BUFFER;
+    return table;
+}
+
+uint32_t ReadLe32(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+} // namespace
+
+SoundTableData SoundTable = EmptySoundTable();
+
+int InitSound(WindowHandle) {
+    if (!OpenSoundDevice()) return 0;
+    SoundTable.device = true;
+    // The device has no primary buffer to hold: it mixes into the sound card's format itself.
+    SoundTable.primary = NO_SOUND_BUFFER;
+    for (SoundBufferId& slot : SoundTable.slots)
+        slot = NO_SOUND_BUFFER;
+    return 1;
+}
+
+void ReleaseSound() {
+    for (int slot = 0; slot < 8; ++slot) {
+        if (SoundTable.slots[slot] != NO_SOUND_BUFFER) {
+            ReleaseSoundBuffer(SoundTable.slots[slot]);
+            SoundTable.slots[slot] = NO_SOUND_BUFFER;
+        }
+    }
+    if (SoundTable.primary != NO_SOUND_BUFFER) {
+        ReleaseSoundBuffer(SoundTable.primary);
+        SoundTable.primary = NO_SOUND_BUFFER;
+    }
+    // The voice and drum buffers end with the device.
+    if (SoundTable.device) {
+        CloseSoundDevice();
+        SoundTable.device = false;
+    }
+}
+
+int LoadWaveResource(const char* name, int slot) {
+    if (!SoundTable.device) return 0;
+    ResourceBytes resource;
+    if (!FindResourceBytes(name, RESOURCE_WAVE, &resource)) return 0;
+    // A resource too short for its own data size is refused rather than read past its end.
+    if (resource.size < WAVE_DATA_OFFSET) return 0;
+    uint32_t dataSize = ReadLe32(resource.data + WAVE_DATA_SIZE_OFFSET);
+    if (dataSize > resource.size - WAVE_DATA_OFFSET) return 0;
+    SoundTable.slots[slot] = CreateSoundBuffer(dataSize);
+    SoundBufferId buffer = SoundTable.slots[slot];
+    if (buffer == NO_SOUND_BUFFER) return 0;
+    uint8_t* first = nullptr;
+    uint8_t* second = nullptr;
+    uint32_t firstBytes = 0;
+    uint32_t secondBytes = 0;
+    if (!LockSoundBuffer(buffer, &first, &firstBytes, &second, &secondBytes)) return 0;
+    const uint8_t* samples = resource.data + WAVE_DATA_OFFSET;
+    std::memcpy(first, samples, firstBytes);
+    if (secondBytes != 0) std::memcpy(second, samples + firstBytes, secondBytes);
+    UnlockSoundBuffer(buffer);
+    return 1;
+}
+
+void PlaySoundSlot(int slot, int mode) {
+    SoundBufferId buffer = SoundTable.slots[slot];
+    if (buffer == NO_SOUND_BUFFER) return;
+    switch (mode) {
+    case PLAY_RESTART:
+        StopSoundBuffer(buffer);
+        RewindSoundBuffer(buffer);
+        PlaySoundBuffer(buffer, false);
+        break;
+    case PLAY_LOOP:
+        PlaySoundBuffer(buffer, true);
+        break;
+    case PLAY_STOP:
+        StopSoundBuffer(buffer);
+        break;
+    default:
+        break;
+    }
+}
+
+// Both controls are computed in 32-bit two's complement, wrapping as the original's did.
+void SetSlotVolume(int slot, int32_t value) {
+    SoundBufferId buffer = SoundTable.slots[slot];
+    if (buffer == NO_SOUND_BUFFER) return;
+    SetSoundBufferVolume(buffer, static_cast<int32_t>(static_cast<uint32_t>(value) * 8u - 2400u));
+}
+
+void SetSlotPan(int slot, int32_t value) {
+    SoundBufferId buffer = SoundTable.slots[slot];
+    if (buffer == NO_SOUND_BUFFER) return;
+    SetSoundBufferPan(buffer, static_cast<int32_t>(static_cast<uint32_t>(value) * 10u - 2560u));
+}
+
+void ClearSoundSlot(int slot) {
+    SoundTable.slots[slot] = NO_SOUND_BUFFER;
+}

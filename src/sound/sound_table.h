@@ -14,8 +14,8 @@ constexpr int PLAY_LOOP = -1;
 constexpr int PLAY_STOP = 0;
 
 struct SoundTableData {
-    bool device;                // the device is open
-    SoundBufferId primary;      // no audible role; NO_SOUND_BUFFER here
+    bool device;                           // the device is open
+    SoundBufferId primary;                 // no audible role; NO_SOUND_BUFFER here
     SoundBufferId slots[SOUND_SLOT_COUNT]; // NO_SOUND_BUFFER: empty
 };
 

@@ -1,0 +1,108 @@
+// The headless sound device: the mixer runs offline, in step with the virtual clock. Everything
+// the run plays can be kept as a 16-bit stereo 22050 Hz WAV file (--audio FILE): sample k of the
+// file is the moment k / 22050 s of the virtual clock, so a sound restarted at t ms starts at
+// sample floor(t * 22050 / 1000), and the file ends at the moment the device closes.
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/sound_mixer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t BLOCK_FRAMES = 1024;
+constexpr int CHANNELS = 2;
+constexpr int BYTES_PER_FRAME = 2 * CHANNELS;
+constexpr uint32_t WAV_HEADER_BYTES = 44;
+
+struct HeadlessSound {
+    bool open;
+    uint64_t mixedFrames; // frames mixed since the device opened at virtual time 0
+    std::FILE* file;      // null: nothing is recorded
+    bool writeFailed;
+    int16_t block[BLOCK_FRAMES * CHANNELS];
+    uint8_t bytes[BLOCK_FRAMES * BYTES_PER_FRAME];
+};
+
+HeadlessSound Sound;
+
+void PutLe(uint8_t* at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void WriteWavHeader(std::FILE* file, uint64_t frames) {
+    // A file too long for the RIFF sizes (13 hours) keeps the largest sizes it can state.
+    uint64_t data = std::min<uint64_t>(frames * BYTES_PER_FRAME, 0xFFFFFFFFu - WAV_HEADER_BYTES);
+    uint8_t header[WAV_HEADER_BYTES];
+    const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
+    const int tagAt[] = {0, 8, 12, 36};
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 4; ++i)
+            header[tagAt[t] + i] = static_cast<uint8_t>(tags[t][i]);
+    PutLe(header + 4, static_cast<uint32_t>(data + WAV_HEADER_BYTES - 8), 4);
+    PutLe(header + 16, 16, 4);
+    PutLe(header + 20, 1, 2); // PCM
+    PutLe(header + 22, CHANNELS, 2);
+    PutLe(header + 24, SOUND_SAMPLE_RATE, 4);
+    PutLe(header + 28, SOUND_SAMPLE_RATE * BYTES_PER_FRAME, 4);
+    PutLe(header + 32, BYTES_PER_FRAME, 2);
+    PutLe(header + 34, 16, 2);
+    PutLe(header + 40, static_cast<uint32_t>(data), 4);
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) Sound.writeFailed = true;
+}
+
+void MixFrames(uint32_t frames) {
+    MixStereo(Sound.block, frames);
+    if (!Sound.file) return;
+    for (uint32_t i = 0; i < frames * CHANNELS; ++i)
+        PutLe(Sound.bytes + 2 * i, static_cast<uint16_t>(Sound.block[i]), 2);
+    if (std::fwrite(Sound.bytes, BYTES_PER_FRAME, frames, Sound.file) != frames) Sound.writeFailed = true;
+}
+
+} // namespace
+
+bool HeadlessOpenSound() {
+    Sound.open = true;
+    Sound.mixedFrames = 0;
+    Sound.writeFailed = false;
+    Sound.file = nullptr;
+    const std::string& path = Platform().audioPath;
+    if (!path.empty()) {
+        Sound.file = std::fopen(path.c_str(), "wb");
+        if (Sound.file)
+            WriteWavHeader(Sound.file, 0); // the sizes are written again at the close
+        else
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    }
+    return true;
+}
+
+void HeadlessCatchUpSound() {
+    if (!Sound.open) return;
+    // A clock set back (tests do) mixes nothing until it has passed what was mixed.
+    uint64_t target = uint64_t(HeadlessTicks()) * SOUND_SAMPLE_RATE / 1000;
+    while (Sound.mixedFrames < target) {
+        uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(target - Sound.mixedFrames, BLOCK_FRAMES));
+        MixFrames(frames);
+        Sound.mixedFrames += frames;
+    }
+}
+
+void HeadlessCloseSound() {
+    HeadlessCatchUpSound();
+    if (Sound.file) {
+        if (std::fseek(Sound.file, 0, SEEK_SET) != 0) Sound.writeFailed = true;
+        WriteWavHeader(Sound.file, Sound.mixedFrames);
+        if (std::fclose(Sound.file) != 0) Sound.writeFailed = true;
+        if (Sound.writeFailed) std::fprintf(stderr, "cannot write %s\n", Platform().audioPath.c_str());
+        Sound.file = nullptr;
+    }
+    Sound.open = false;
+}
+
+bool HeadlessSoundInfo(SoundDeviceInfo* info) {
+    *info = SoundDeviceInfo{"headless", SOUND_SAMPLE_RATE, CHANNELS, 0};
+    return true;
+}

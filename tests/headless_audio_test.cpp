@@ -1,0 +1,164 @@
+// The headless recording: a sound restarted at virtual time t ms starts at sample
+// floor(t * 22050 / 1000) of the WAV, panned as set, and the file ends where the device closed.
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "sound/sound_table.h"
+#include "support/run_game_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Wav {
+    bool valid = false;
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    uint32_t bits = 0;
+    std::vector<int16_t> samples; // interleaved left, right
+    size_t Frames() const { return samples.size() / 2; }
+    int Left(size_t frame) const { return samples[2 * frame]; }
+    int Right(size_t frame) const { return samples[2 * frame + 1]; }
+};
+
+uint32_t Le(const std::string& bytes, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+Wav ReadWav(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    Wav wav;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 ||
+        bytes.compare(12, 4, "fmt ") != 0 || bytes.compare(36, 4, "data") != 0)
+        return wav;
+    if (Le(bytes, 4, 4) != bytes.size() - 8 || Le(bytes, 40, 4) != bytes.size() - 44 || Le(bytes, 20, 2) != 1)
+        return wav;
+    wav.channels = Le(bytes, 22, 2);
+    wav.rate = Le(bytes, 24, 4);
+    wav.bits = Le(bytes, 34, 2);
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+        wav.samples.push_back(int16_t(Le(bytes, at, 2)));
+    wav.valid = true;
+    return wav;
+}
+
+std::vector<uint8_t> WaveBytes(const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> out(58, 0);
+    const uint8_t format[18] = {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x22, 0x56, 0, 0, 1, 0, 8, 0, 0, 0};
+    for (int i = 0; i < 18; ++i)
+        out[20 + i] = format[i];
+    uint32_t n = uint32_t(samples.size());
+    for (int i = 0; i < 4; ++i)
+        out[54 + i] = uint8_t(n >> (8 * i));
+    out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
+const std::vector<uint8_t> LOUD = WaveBytes(std::vector<uint8_t>(100, 255)); // +32512 at full volume
+const std::vector<uint8_t> SOFT = WaveBytes(std::vector<uint8_t>(50, 0));    // -32768
+const EmbeddedResource Resources[] = {
+    {"LOUD", RESOURCE_WAVE, LOUD.data(), uint32_t(LOUD.size())},
+    {"SOFT", RESOURCE_WAVE, SOFT.data(), uint32_t(SOFT.size())},
+    {nullptr, 0, nullptr, 0},
+};
+
+uint32_t SampleAt(uint32_t ms) {
+    return uint32_t(uint64_t(ms) * 22050 / 1000);
+}
+
+TEST(HeadlessAudio, ASoundStartsAtTheSampleOfItsVirtualTimePannedAsSet) {
+    std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    Platform().headless = true;
+    Platform().audioPath = dir + "/placed.wav";
+    SetResourceTable(Resources);
+    HeadlessSetTicks(0);
+    ASSERT_EQ(InitSound(1), 1);
+    ASSERT_EQ(LoadWaveResource("LOUD", 0), 1);
+    ASSERT_EQ(LoadWaveResource("SOFT", 1), 1);
+    SetSlotPan(0, 160);   // -960: the right side 9.6 dB down
+    SetSlotPan(1, 356);   // +1000: the left side 10 dB down
+    SetSlotVolume(1, 50); // -2000: a tenth
+
+    HeadlessSetTicks(13 * 2); // frame 3 starts
+    PlaySoundSlot(0, PLAY_RESTART);
+    HeadlessSetTicks(13 * 5 + 7);
+    PlaySoundSlot(1, PLAY_RESTART);
+    HeadlessSetTicks(13 * 9 + 1);
+    PlaySoundSlot(0, PLAY_RESTART);
+    HeadlessSetTicks(200);
+    ReleaseSound();
+    SetResourceTable(nullptr);
+
+    Wav wav = ReadWav(Platform().audioPath);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.channels, 2u);
+    EXPECT_EQ(wav.rate, 22050u);
+    EXPECT_EQ(wav.bits, 16u);
+    ASSERT_EQ(wav.Frames(), SampleAt(200));
+
+    const double loudRight = 32512 * std::pow(10.0, -960 / 2000.0);
+    const double softLeft = -32768 * 0.1 * std::pow(10.0, -1000 / 2000.0);
+    const double softRight = -32768 * 0.1;
+    std::vector<int> expectedLeft(wav.Frames(), 0);
+    std::vector<double> expectedRight(wav.Frames(), 0);
+    struct Play {
+        uint32_t ms;
+        uint32_t length;
+        int left;
+        double right;
+    };
+    const Play plays[] = {{26, 100, 32512, loudRight},
+                          {72, 50, int(std::lround(softLeft)), softRight},
+                          {118, 100, 32512, loudRight}};
+    for (const Play& play : plays) {
+        uint32_t start = SampleAt(play.ms);
+        for (uint32_t i = 0; i < play.length; ++i) {
+            expectedLeft[start + i] = play.left;
+            expectedRight[start + i] = play.right;
+        }
+    }
+    int misplaced = 0;
+    for (size_t frame = 0; frame < wav.Frames(); ++frame) {
+        if (std::abs(wav.Left(frame) - expectedLeft[frame]) > 2 ||
+            std::abs(wav.Right(frame) - expectedRight[frame]) > 2) {
+            if (++misplaced < 5)
+                ADD_FAILURE() << "frame " << frame << ": " << wav.Left(frame) << ", " << wav.Right(frame)
+                              << " for " << expectedLeft[frame] << ", " << expectedRight[frame];
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(wav.Left(SampleAt(26) - 1), 0);
+    EXPECT_EQ(wav.Left(SampleAt(26)), 32512);
+}
+
+TEST(HeadlessAudio, ARunOfTheGameLeavesAFileEndingAtTheClose) {
+    std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    GameRun run = RunGameProcess(dir, {"--headless", "--frames", "20", "--audio", "out.wav"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    Wav wav = ReadWav(dir + "/out.wav");
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.channels, 2u);
+    EXPECT_EQ(wav.rate, 22050u);
+    EXPECT_EQ(wav.bits, 16u);
+    // The close comes in the first pump of frame 20, at 13 * 19 + 1 ms.
+    EXPECT_EQ(wav.Frames(), SampleAt(13 * 19 + 1));
+}
+
+TEST(HeadlessAudio, AnUnwritablePathIsReportedAndTheGameStillRuns) {
+    std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    GameRun run = RunGameProcess(dir, {"--headless", "--frames", "3", "--audio", "no-such-dir/out.wav"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.err.find("cannot write no-such-dir/out.wav"), std::string::npos) << run.err;
+}
+
+} // namespace
