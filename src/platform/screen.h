@@ -30,3 +30,5 @@ void ShowMessageBox(const char* text, const char* caption);
 const uint8_t* ShownPictureRgb();
 // Writes an RGB picture as a PNG file; false on failure.
 bool WritePng(const char* path, const uint8_t* rgb, int width, int height);
+// The same with an alpha channel (4 bytes a pixel).
+bool WritePngRgba(const char* path, const uint8_t* rgba, int width, int height);
