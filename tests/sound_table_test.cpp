@@ -132,15 +132,9 @@ TEST_F(SoundTableTest, VolumeValuesBecomeHundredthsOfADecibel) {
         int32_t volume; // what the buffer then has; kept is the -800 set before
     };
     const Case cases[] = {
-        {300, 0},
-        {0, -2400},
-        {200, -800},
-        {-950, -10000},
-        {301, -800},
-        {-951, -800},
-        {INT32_MAX, -2408}, // wraps in 32 bits to -8 - 2400, which the
-                            // device takes
-        {INT32_MIN, -2400}, // wraps to 0 - 2400
+        {300, 0},           {0, -2400},   {200, -800},        {-950, -10000},
+        {301, -800},        {-951, -800}, {INT32_MAX, -2408}, // wraps to -8 - 2400, which the device takes
+        {INT32_MIN, -2400},                                   // wraps to 0 - 2400
     };
     for (const Case& c : cases) {
         SetSlotVolume(3, 200);
