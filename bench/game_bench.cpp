@@ -1,0 +1,148 @@
+// A whole scripted match, headless, in the real program: the title, three games with catches,
+// a wound and a drop, the three result tables and the start of the next match, with the music
+// when the music file is there. Reports the frames per second of the run (start-up included)
+// and its peak resident memory.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The countdowns of a run, from the generator the game uses and the headless clock
+// (frame n reads 13 (n - 1) ms).
+struct Predictor {
+    uint32_t seed = 1;
+    int32_t Next() {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int32_t>((seed & 0x7FFF0000u) >> 16);
+    }
+    void Countdowns(int firstPlay, int32_t* out) {
+        int seconds = (13 * (firstPlay - 1) / 1000) % 60;
+        for (int i = 0; i < 3; ++i) {
+            for (int s = 0; s < seconds; ++s)
+                Next();
+            out[i] = 30 + Next() % 371;
+        }
+    }
+};
+
+constexpr int AFTER_CLOSE = 22; // SPACE in frame t: the next scene begins in frame t + 22
+const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
+
+// The input script and the frame after which the run closes.
+std::string MatchScript(int* lastFrame) {
+    std::ostringstream script;
+    auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
+    Predictor random;
+    int32_t c[3];
+
+    tap(70, "space");
+    int p = 72; // game 0: three catches at GO
+    random.Countdowns(p, c);
+    int settled = 0;
+    for (int i = 0; i < 3; ++i) {
+        tap(p + c[i] - 1, LaneKey[i]);
+        settled = std::max(settled, p + c[i]);
+    }
+    tap(settled + 2, "space");
+    int result = settled + 2 + AFTER_CLOSE;
+    tap(result + 40, "space");
+
+    p = result + 40 + AFTER_CLOSE; // game 1: catches on the way down
+    random.Countdowns(p, c);
+    settled = 0;
+    for (int i = 0; i < 3; ++i) {
+        tap(p + c[i] + 5 * (i + 1) - 1, LaneKey[i]);
+        settled = std::max(settled, p + c[i] + 5 * (i + 1));
+    }
+    tap(settled + 2, "space");
+    result = settled + 2 + AFTER_CLOSE;
+    tap(result + 40, "space");
+
+    p = result + 40 + AFTER_CLOSE; // game 2: a catch, a bleeding wound and a drop
+    random.Countdowns(p, c);
+    tap(p + c[0] - 1, "kp1");
+    tap(p + 1, "kp2");
+    settled = std::max(p + c[0], p + c[2] + 25);
+    tap(settled + 2, "space");
+    result = settled + 2 + AFTER_CLOSE;
+    tap(result + 60, "space");
+    *lastFrame = result + 60 + AFTER_CLOSE + 30; // into the next match
+    return script.str();
+}
+
+std::string Here() {
+    std::string file = __FILE__;
+    return file.substr(0, file.find_last_of('/'));
+}
+
+std::string ProgramPath() {
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return "";
+    std::string path(self, size_t(length));
+    return path.substr(0, path.find_last_of('/')) + "/../morvelin";
+}
+
+void BM_WholeMatch(benchmark::State& state) {
+    int lastFrame = 0;
+    std::string script = MatchScript(&lastFrame);
+    char pattern[] = "/tmp/morvelin-bench-XXXXXX";
+    std::string dir = mkdtemp(pattern) ? pattern : "";
+    std::string program = ProgramPath();
+    if (dir.empty() || access(program.c_str(), X_OK) != 0) {
+        state.SkipWithError("no program or no directory to run it in");
+        return;
+    }
+    std::ofstream(dir + "/input.txt") << script;
+    std::ifstream music(Here() + "/../assets/Morvelin.sqm", std::ios::binary);
+    bool withMusic = music.good();
+    if (withMusic) std::ofstream(dir + "/Morvelin.sqm", std::ios::binary) << music.rdbuf();
+
+    long peakKb = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(127);
+            std::string frames = std::to_string(lastFrame);
+            execl(program.c_str(), program.c_str(), "--headless", "--frames", frames.c_str(), "--input",
+                  "input.txt", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        seconds += elapsed;
+        peakKb = std::max(peakKb, usage.ru_maxrss);
+    }
+    for (const char* name : {"/input.txt", "/Morvelin.sqm", "/MorBest.dat"})
+        std::remove((dir + name).c_str());
+    rmdir(dir.c_str());
+    state.counters["frames"] = lastFrame;
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(lastFrame) * double(state.iterations()) / (seconds > 0 ? seconds : 1));
+    state.counters["peak_rss_kB"] = double(peakKb);
+    state.counters["music"] = withMusic ? 1 : 0;
+}
+
+BENCHMARK(BM_WholeMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
