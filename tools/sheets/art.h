@@ -20,24 +20,24 @@
 constexpr uint8_t ART_KEEP = 255;
 
 struct ArtBlock {
-  std::string name;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> cells;  // palette entries or ART_KEEP
+    std::string name;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> cells; // palette entries or ART_KEEP
 };
 
 struct ArtFile {
-  std::string path;
-  std::vector<ArtBlock> blocks;
+    std::string path;
+    std::vector<ArtBlock> blocks;
 };
 
 // Reads a file; on failure prints why and returns false.
-bool LoadArtFile(const std::string &path, ArtFile &art);
+bool LoadArtFile(const std::string& path, ArtFile& art);
 // The block of that name; prints and aborts the run when it is missing.
-const ArtBlock &FindBlock(const ArtFile &art, const std::string &name);
-uint8_t BlockCell(const ArtBlock &block, int x, int y);
+const ArtBlock& FindBlock(const ArtFile& art, const std::string& name);
+uint8_t BlockCell(const ArtBlock& block, int x, int y);
 // Paints a block at (x, y), or at its own position.
-void PaintBlock(Sheet &sheet, const ArtBlock &block, int x, int y);
-void PaintBlock(Sheet &sheet, const ArtBlock &block);
+void PaintBlock(Sheet& sheet, const ArtBlock& block, int x, int y);
+void PaintBlock(Sheet& sheet, const ArtBlock& block);

@@ -8,23 +8,23 @@
 #include <string>
 
 struct ArtSources {
-  ArtFile fontLarge;
-  ArtFile fontSmall;
-  ArtFile morvelin;
-  ArtFile props;  // chain, dart, blood
-  ArtFile title;
-  ArtFile rank;
-  ArtFile back;
-  std::string unifontPath;
+    ArtFile fontLarge;
+    ArtFile fontSmall;
+    ArtFile morvelin;
+    ArtFile props; // chain, dart, blood
+    ArtFile title;
+    ArtFile rank;
+    ArtFile back;
+    std::string unifontPath;
 };
 
-Sheet BuildMorvelin(const ArtSources &art);
-Sheet BuildChain(const ArtSources &art);
-Sheet BuildDart(const ArtSources &art);
-Sheet BuildBlood(const ArtSources &art);
-Sheet BuildFigure(const ArtSources &art);
-Sheet BuildTitle(const ArtSources &art);
+Sheet BuildMorvelin(const ArtSources& art);
+Sheet BuildChain(const ArtSources& art);
+Sheet BuildDart(const ArtSources& art);
+Sheet BuildBlood(const ArtSources& art);
+Sheet BuildFigure(const ArtSources& art);
+Sheet BuildTitle(const ArtSources& art);
 // Returns false when the font file cannot be read.
-bool BuildMsg(const ArtSources &art, Sheet &sheet);
-Sheet BuildBack(const ArtSources &art);
-Sheet BuildRank(const ArtSources &art);
+bool BuildMsg(const ArtSources& art, Sheet& sheet);
+Sheet BuildBack(const ArtSources& art);
+Sheet BuildRank(const ArtSources& art);

@@ -7,7 +7,6 @@
 #include <vector>
 
 // Each returns the number of failed checks and prints every failure.
-int CheckSheets(const std::vector<Sheet> &sheets);
+int CheckSheets(const std::vector<Sheet>& sheets);
 // Reads the written bitmaps back and compares header fields and pixels.
-int CheckWrittenFiles(const std::vector<Sheet> &sheets,
-                      const std::string &dir);
+int CheckWrittenFiles(const std::vector<Sheet>& sheets, const std::string& dir);

@@ -8,5 +8,4 @@
 #include <vector>
 
 // Writes docs PNGs into dir; returns false when a file cannot be written.
-bool WriteContactSheets(const std::vector<Sheet> &sheets,
-                        const std::string &dir);
+bool WriteContactSheets(const std::vector<Sheet>& sheets, const std::string& dir);

@@ -54,135 +54,126 @@ const ColourTable RankColours = {{{0, 0, 0},
                                   {3, 3, 3}}};
 
 ColourTable BackColoursGreyBlack() {
-  ColourTable table = BackColours;
-  table[15] = {3, 3, 3};
-  return table;
+    ColourTable table = BackColours;
+    table[15] = {3, 3, 3};
+    return table;
 }
 
-Sheet MakeSheet(const std::string &name, int width, int height,
-                const ColourTable &colours) {
-  Sheet sheet;
-  sheet.name = name;
-  sheet.width = width;
-  sheet.height = height;
-  sheet.colours = colours;
-  sheet.pixels.assign(static_cast<size_t>(width * height), 0);
-  return sheet;
+Sheet MakeSheet(const std::string& name, int width, int height, const ColourTable& colours) {
+    Sheet sheet;
+    sheet.name = name;
+    sheet.width = width;
+    sheet.height = height;
+    sheet.colours = colours;
+    sheet.pixels.assign(static_cast<size_t>(width * height), 0);
+    return sheet;
 }
 
-uint8_t GetPixel(const Sheet &sheet, int x, int y) {
-  if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height)
-    return 0;
-  return sheet.pixels[static_cast<size_t>(y * sheet.width + x)];
+uint8_t GetPixel(const Sheet& sheet, int x, int y) {
+    if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return 0;
+    return sheet.pixels[static_cast<size_t>(y * sheet.width + x)];
 }
 
-void SetPixel(Sheet &sheet, int x, int y, uint8_t index) {
-  if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height)
-    return;
-  sheet.pixels[static_cast<size_t>(y * sheet.width + x)] = index;
+void SetPixel(Sheet& sheet, int x, int y, uint8_t index) {
+    if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return;
+    sheet.pixels[static_cast<size_t>(y * sheet.width + x)] = index;
 }
 
-bool RectHasPixels(const Sheet &sheet, Rect rect) {
-  for (int y = rect.top; y < rect.bottom; ++y)
-    for (int x = rect.left; x < rect.right; ++x)
-      if (GetPixel(sheet, x, y) != 0)
-        return true;
-  return false;
+bool RectHasPixels(const Sheet& sheet, Rect rect) {
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            if (GetPixel(sheet, x, y) != 0) return true;
+    return false;
 }
 
-static int Square(int v) { return v * v; }
+static int Square(int v) {
+    return v * v;
+}
 
-int NearestEntry(const ColourTable &table, Rgb colour) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < 16; ++i) {
-    const Rgb &c = table[static_cast<size_t>(i)];
-    int distance = Square(c.r - colour.r) + Square(c.g - colour.g) +
-                   Square(c.b - colour.b);
-    if (distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
+int NearestEntry(const ColourTable& table, Rgb colour) {
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        const Rgb& c = table[static_cast<size_t>(i)];
+        int distance = Square(c.r - colour.r) + Square(c.g - colour.g) + Square(c.b - colour.b);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
     }
-  }
-  return best;
+    return best;
 }
 
-int NearestEntryWeighted(const ColourTable &table, Rgb colour) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < 16; ++i) {
-    const Rgb &c = table[static_cast<size_t>(i)];
-    int distance = 2 * Square(c.r - colour.r) + 4 * Square(c.g - colour.g) +
-                   3 * Square(c.b - colour.b);
-    if (distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
+int NearestEntryWeighted(const ColourTable& table, Rgb colour) {
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        const Rgb& c = table[static_cast<size_t>(i)];
+        int distance = 2 * Square(c.r - colour.r) + 4 * Square(c.g - colour.g) + 3 * Square(c.b - colour.b);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
     }
-  }
-  return best;
+    return best;
 }
 
-static void Put16(std::vector<uint8_t> &out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+static void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-static void Put32(std::vector<uint8_t> &out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
+static void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
 }
 
 // A plain Windows DIB: file header, 40-byte info header, colour table, rows
 // bottom-up padded to 4 bytes.
-bool WriteBmp(const Sheet &sheet, const std::string &path) {
-  const uint32_t rowBytes =
-      ((static_cast<uint32_t>(sheet.width * sheet.bitCount) + 31) / 32) * 4;
-  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(sheet.height);
-  const uint32_t pixelOffset =
-      14 + 40 + 4 * static_cast<uint32_t>(sheet.colourCount);
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, pixelOffset + imageBytes);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put32(out, pixelOffset);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(sheet.width));
-  Put32(out, static_cast<uint32_t>(sheet.height));
-  Put16(out, 1);
-  Put16(out, static_cast<uint32_t>(sheet.bitCount));
-  Put32(out, 0);  // BI_RGB
-  Put32(out, imageBytes);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, static_cast<uint32_t>(sheet.colourCount));
-  Put32(out, 0);
-  for (int i = 0; i < sheet.colourCount; ++i) {
-    const Rgb &c = sheet.colours[static_cast<size_t>(i)];
-    out.push_back(c.b);
-    out.push_back(c.g);
-    out.push_back(c.r);
-    out.push_back(0);
-  }
-  for (int y = sheet.height - 1; y >= 0; --y) {
-    std::vector<uint8_t> row(rowBytes, 0);
-    for (int x = 0; x < sheet.width; ++x) {
-      uint8_t v = GetPixel(sheet, x, y);
-      if (sheet.bitCount == 4) {
-        row[static_cast<size_t>(x / 2)] |=
-            static_cast<uint8_t>((x % 2 == 0) ? (v << 4) : v);
-      } else if (v != 0) {
-        row[static_cast<size_t>(x / 8)] |=
-            static_cast<uint8_t>(0x80 >> (x % 8));
-      }
+bool WriteBmp(const Sheet& sheet, const std::string& path) {
+    const uint32_t rowBytes = ((static_cast<uint32_t>(sheet.width * sheet.bitCount) + 31) / 32) * 4;
+    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(sheet.height);
+    const uint32_t pixelOffset = 14 + 40 + 4 * static_cast<uint32_t>(sheet.colourCount);
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, pixelOffset + imageBytes);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, pixelOffset);
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(sheet.width));
+    Put32(out, static_cast<uint32_t>(sheet.height));
+    Put16(out, 1);
+    Put16(out, static_cast<uint32_t>(sheet.bitCount));
+    Put32(out, 0); // BI_RGB
+    Put32(out, imageBytes);
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, static_cast<uint32_t>(sheet.colourCount));
+    Put32(out, 0);
+    for (int i = 0; i < sheet.colourCount; ++i) {
+        const Rgb& c = sheet.colours[static_cast<size_t>(i)];
+        out.push_back(c.b);
+        out.push_back(c.g);
+        out.push_back(c.r);
+        out.push_back(0);
     }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (!file)
-    return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  ok = (std::fclose(file) == 0) && ok;
-  return ok;
+    for (int y = sheet.height - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(rowBytes, 0);
+        for (int x = 0; x < sheet.width; ++x) {
+            uint8_t v = GetPixel(sheet, x, y);
+            if (sheet.bitCount == 4) {
+                row[static_cast<size_t>(x / 2)] |= static_cast<uint8_t>((x % 2 == 0) ? (v << 4) : v);
+            } else if (v != 0) {
+                row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    ok = (std::fclose(file) == 0) && ok;
+    return ok;
 }
