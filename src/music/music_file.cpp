@@ -1,8 +1,156 @@
-// Placeholder until the music player lands: there is no music.
+// The music file is read once at start into the header and four zero-filled blocks of step
+// words. Every field is read byte by byte, so a short, long or damaged file can only give odd
+// music, never a read or write outside the blocks.
 #include "music/music_file.h"
+
+#include "sound/sound_table.h"
+#include "sound/voice_synth.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 MusicHeader Music;
 uint32_t* MusicTracks[MUSIC_TRACK_COUNT];
 
-int LoadMusicFile() { return 0; }
-void PrepareMusic() {}
+namespace {
+
+constexpr const char* MUSIC_FILE = "Morvelin.sqm";
+constexpr int HEADER_BYTES = 1048;
+constexpr int INSTRUMENT_BYTES = 340;
+constexpr int OFFSET_STEP_MS = 8;
+constexpr int OFFSET_LOOP_START = 12;
+constexpr int OFFSET_END_STEP = 16;
+constexpr int OFFSET_LENGTH = 20;
+constexpr int OFFSET_INSTRUMENTS = 24;
+constexpr int OFFSET_DRUM_VOLUME = 1044;
+constexpr int RECORD_OCTAVE = 0;
+constexpr int RECORD_SAMPLE_LENGTH = 4;
+constexpr int RECORD_VOLUME = 8;
+constexpr int RECORD_WAVE = 20;
+constexpr int RECORD_ENVELOPE = 276;
+
+// The drum kit's filled slots; each sample sits twice, loud in the even slot, soft in the odd.
+constexpr int DrumKitSlots[12] = {472, 473, 474, 475, 476, 477, 480, 481, 482, 483, 484, 485};
+constexpr int DRUM_SOFT_PERCENT = 70;
+
+uint32_t Get32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+           (uint32_t(bytes[3]) << 24);
+}
+
+void Put32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The header as it stands, so that a short read replaces only the bytes the file has.
+void EncodeHeader(uint8_t* bytes) {
+    Put32(bytes + OFFSET_STEP_MS, static_cast<uint32_t>(Music.stepMs));
+    Put32(bytes + OFFSET_LOOP_START, static_cast<uint32_t>(Music.loopStart));
+    Put32(bytes + OFFSET_END_STEP, static_cast<uint32_t>(Music.endStep));
+    Put32(bytes + OFFSET_LENGTH, static_cast<uint32_t>(Music.length));
+    for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
+        const InstrumentRecord& in = Music.instruments[i];
+        uint8_t* record = bytes + OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
+        record[RECORD_OCTAVE] = in.octave;
+        Put32(record + RECORD_SAMPLE_LENGTH, in.sampleLength);
+        Put32(record + RECORD_VOLUME, static_cast<uint32_t>(in.volume));
+        for (int k = 0; k < MUSIC_WAVE_SIZE; ++k)
+            record[RECORD_WAVE + k] = static_cast<uint8_t>(in.wave[k]);
+        for (int k = 0; k < MUSIC_ENVELOPE_SIZE; ++k)
+            record[RECORD_ENVELOPE + k] = static_cast<uint8_t>(in.envelope[k]);
+    }
+    Put32(bytes + OFFSET_DRUM_VOLUME, static_cast<uint32_t>(Music.drumVolume));
+}
+
+void DecodeHeader(const uint8_t* bytes) {
+    Music.stepMs = static_cast<int32_t>(Get32(bytes + OFFSET_STEP_MS));
+    Music.loopStart = static_cast<int32_t>(Get32(bytes + OFFSET_LOOP_START));
+    Music.endStep = static_cast<int32_t>(Get32(bytes + OFFSET_END_STEP));
+    Music.length = static_cast<int32_t>(Get32(bytes + OFFSET_LENGTH));
+    for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
+        InstrumentRecord& in = Music.instruments[i];
+        const uint8_t* record = bytes + OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
+        in.octave = record[RECORD_OCTAVE];
+        in.sampleLength = Get32(record + RECORD_SAMPLE_LENGTH);
+        in.volume = static_cast<int32_t>(Get32(record + RECORD_VOLUME));
+        for (int k = 0; k < MUSIC_WAVE_SIZE; ++k)
+            in.wave[k] = static_cast<int8_t>(record[RECORD_WAVE + k]);
+        for (int k = 0; k < MUSIC_ENVELOPE_SIZE; ++k)
+            in.envelope[k] = static_cast<int8_t>(record[RECORD_ENVELOPE + k]);
+    }
+    Music.drumVolume = static_cast<int32_t>(Get32(bytes + OFFSET_DRUM_VOLUME));
+}
+
+// A zero-filled block of `length` words, or null when the length is negative, its byte count
+// does not fit in 32 bits, or the memory is not there.
+uint32_t* ObtainTrackBlock(int32_t length) {
+    if (length < 0 || static_cast<uint64_t>(length) * 4u > UINT32_MAX) return nullptr;
+    if (length == 0) return static_cast<uint32_t*>(std::calloc(1, sizeof(uint32_t)));
+    return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(length), sizeof(uint32_t)));
+}
+
+// Reads up to `length` words; the words the file no longer has stay zero, silent steps.
+void ReadTrack(std::FILE* file, uint32_t* block, int32_t length) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(block);
+    size_t got = std::fread(bytes, 1, static_cast<size_t>(length) * 4u, file);
+    for (size_t word = 0; word * 4 < got; ++word)
+        block[word] = Get32(bytes + word * 4);
+}
+
+} // namespace
+
+void ReleaseMusicTracks() {
+    for (uint32_t*& track : MusicTracks) {
+        std::free(track);
+        track = nullptr;
+    }
+}
+
+int LoadMusicStream(std::FILE* file) {
+    ReleaseMusicTracks();
+    uint8_t header[HEADER_BYTES] = {};
+    EncodeHeader(header);
+    size_t got = std::fread(header, 1, sizeof header, file);
+    (void)got; // a short header keeps the rest of what it was
+    DecodeHeader(header);
+    for (int t = 0; t < MUSIC_TRACK_COUNT; ++t) {
+        uint32_t* block = ObtainTrackBlock(Music.length);
+        if (!block) {
+            ReleaseMusicTracks();
+            return 0;
+        }
+        MusicTracks[t] = block;
+        ReadTrack(file, block, Music.length);
+    }
+    return 1;
+}
+
+int LoadMusicFileFrom(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return 0;
+    int loaded = LoadMusicStream(file);
+    std::fclose(file);
+    return loaded;
+}
+
+int LoadMusicFile() {
+    return LoadMusicFileFrom(MUSIC_FILE);
+}
+
+void PrepareMusic() {
+    for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
+        const InstrumentRecord& in = Music.instruments[i];
+        int firstSlot = VOICE_SLOT_BASE + VOICES_PER_TRACK * i;
+        int32_t multiplier = static_cast<int32_t>(1u << (in.octave % 32));
+        for (int v = 0; v < VOICES_PER_TRACK; ++v)
+            ClearSoundSlot(firstSlot + v);
+        BuildInstrumentVoices(in.wave, in.envelope, multiplier, in.sampleLength, firstSlot);
+        for (int v = 0; v < VOICES_PER_TRACK; ++v)
+            SetSlotVolume(firstSlot + v, in.volume);
+    }
+    // The product wraps in 32 bits as the player's arithmetic does; the division truncates.
+    int32_t soft = static_cast<int32_t>(static_cast<uint32_t>(Music.drumVolume) * DRUM_SOFT_PERCENT) / 100;
+    for (int d = 0; d < 12; ++d)
+        SetSlotVolume(DrumKitSlots[d], d % 2 == 0 ? Music.drumVolume : soft);
+}

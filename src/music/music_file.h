@@ -3,18 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 constexpr int VOICES_PER_TRACK = 24;
 constexpr int VOICE_SLOT_BASE = 400;
 constexpr int DRUM_SLOT_BASE = 472;
 constexpr int MUSIC_TRACK_COUNT = 4; // three note tracks, then the drum track
+constexpr int MUSIC_INSTRUMENT_COUNT = 3;
+constexpr int MUSIC_WAVE_SIZE = 256;
+constexpr int MUSIC_ENVELOPE_SIZE = 64;
 
 struct InstrumentRecord {
     uint8_t octave;
     uint32_t sampleLength;
     int32_t volume;
-    int8_t wave[256];
-    int8_t envelope[64];
+    int8_t wave[MUSIC_WAVE_SIZE];
+    int8_t envelope[MUSIC_ENVELOPE_SIZE];
 };
 
 struct MusicHeader {
@@ -22,12 +26,18 @@ struct MusicHeader {
     int32_t loopStart;
     int32_t endStep;
     int32_t length;
-    InstrumentRecord instruments[3];
+    InstrumentRecord instruments[MUSIC_INSTRUMENT_COUNT];
     int32_t drumVolume;
 };
 
-extern MusicHeader Music;                         // zero until the file is read
+extern MusicHeader Music;                        // zero until the file is read
 extern uint32_t* MusicTracks[MUSIC_TRACK_COUNT]; // null: no music
 
+// Reads "Morvelin.sqm" from the current directory. 1 when read, 0 when there is no music.
 int LoadMusicFile();
+// The same from any path (the music tools play other files), or from a file already open.
+int LoadMusicFileFrom(const char* path);
+int LoadMusicStream(std::FILE* file);
 void PrepareMusic();
+// Gives the track blocks back; the tracks become null. Tools and tests load more than once.
+void ReleaseMusicTracks();
