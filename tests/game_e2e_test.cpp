@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -226,6 +227,14 @@ struct Recording {
     }
 };
 
+// The run's directory goes once its checks have passed; a failed run's captures stay to be seen.
+struct RunDir {
+    std::string path = MakeTempDir();
+    ~RunDir() {
+        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(path);
+    }
+};
+
 constexpr uint32_t FrameMs(int frame) {
     return 13u * uint32_t(frame - 1);
 }
@@ -296,7 +305,8 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     frames.push_back(p3);
     const int last = p3 + 2;
 
-    std::string dir = MakeTempDir();
+    RunDir runDir;
+    const std::string& dir = runDir.path;
     WriteFile(dir + "/input.txt", script.text.str());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(last), "--input", "input.txt",
                                        "--capture", CaptureList(frames), "--out", ".", "--audio", "run.wav"});
@@ -411,7 +421,8 @@ TEST_F(GameE2eTest, GameScoringNothingStartsANewMatch) {
     frames.push_back(r2 + 22);
     const int last = r2 + 25;
 
-    std::string dir = MakeTempDir();
+    RunDir runDir;
+    const std::string& dir = runDir.path;
     WriteFile(dir + "/input.txt", script.text.str());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(last), "--input", "input.txt",
                                        "--capture", CaptureList(frames), "--out", ".", "--audio", "run.wav"});
