@@ -83,6 +83,7 @@ Sheet BuildBack(const ArtSources& art) {
             PaintBlock(sheet, FindBlock(art.back, "star_small"), x, y);
     }
     PaintBlock(sheet, FindBlock(art.back, "moon"), 282, 10);
+    PaintBlock(sheet, FindBlock(art.back, "cloud"), 270, 27);
 
     for (int x = 0; x < 320; ++x) {
         for (int y = FarRidge(x); y < 240; ++y)
@@ -106,5 +107,17 @@ Sheet BuildBack(const ArtSources& art) {
     for (int x = 0; x < 320; ++x)
         for (int y = NearRidge(x); y < 240; ++y)
             SetPixel(sheet, x, y, HILL_NEAR);
+    // Tufts and flowers on the slope, left and right of the lettering and
+    // above the points row.
+    const ArtBlock& tuft = FindBlock(art.back, "tuft");
+    const ArtBlock& flower = FindBlock(art.back, "flower");
+    uint32_t meadow = 4242;
+    for (int n = 0; n < 120; ++n) {
+        int x = static_cast<int>(NextStar(meadow) % 316);
+        int y = static_cast<int>(NextStar(meadow) % 30) + 176;
+        bool bloom = NextStar(meadow) % 4 == 0;
+        if (y < NearRidge(x) + 4 || y > 204 || InTextPlace(x, y) || InTextPlace(x + 4, y)) continue;
+        PaintBlock(sheet, bloom ? flower : tuft, x, y);
+    }
     return sheet;
 }
