@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -74,6 +75,7 @@ class MusicFileTest : public ::testing::Test {
     void TearDown() override {
         ReleaseMusicTracks();
         ASSERT_EQ(chdir(oldDir), 0);
+        std::filesystem::remove_all(dir);
     }
     void Write(const std::string& bytes) { WriteFile(dir + "/Morvelin.sqm", bytes); }
     static void ExpectTrack(int t, const std::vector<uint32_t>& words) {
