@@ -41,6 +41,14 @@ std::set<std::string> Names(const std::vector<fs::path>& files) {
     return names;
 }
 
+// A path for the shell, in single quotes.
+std::string Quoted(const fs::path& path) {
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+
 int Shell(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -93,10 +101,10 @@ TEST(MusicFuzz, RunsForABoundedTime) {
     fs::path build = fs::path(MORVELIN_EXE).parent_path() / "fuzz-music";
     fs::create_directories(build);
     std::string log = (build / "build.log").string();
-    std::string configure = "cmake -S '" + (FuzzDir / "music").string() + "' -B '" + build.string() +
-                            "' -DCMAKE_CXX_COMPILER=clang++-14 > '" + log + "' 2>&1";
+    std::string configure = "cmake -S " + Quoted(FuzzDir / "music");
+    configure += " -B " + Quoted(build) + " -DCMAKE_CXX_COMPILER=clang++-14 > " + Quoted(log) + " 2>&1";
     ASSERT_EQ(Shell(configure), 0) << Tail(log);
-    ASSERT_EQ(Shell("cmake --build '" + build.string() + "' -j4 >> '" + log + "' 2>&1"), 0) << Tail(log);
+    ASSERT_EQ(Shell("cmake --build " + Quoted(build) + " -j4 >> " + Quoted(log) + " 2>&1"), 0) << Tail(log);
 
     // The corpus grows in the build directory from the committed seeds; it is not kept.
     fs::path corpus = build / "corpus";
@@ -107,9 +115,10 @@ TEST(MusicFuzz, RunsForABoundedTime) {
     std::set<std::string> before = Names(FilesIn(RegressionDir));
 
     std::string runLog = (build / "fuzz.log").string();
-    std::string run = "'" + (build / "music_fuzz").string() + "' -max_total_time=" + std::to_string(seconds) +
-                      " -timeout=10 -print_final_stats=1 -artifact_prefix='" + RegressionDir.string() +
-                      "/' '" + corpus.string() + "' > '" + runLog + "' 2>&1";
+    std::string run = Quoted(build / "music_fuzz");
+    run += " -max_total_time=" + std::to_string(seconds) + " -timeout=10 -print_final_stats=1";
+    run += " -artifact_prefix=" + Quoted(RegressionDir.string() + "/") + " " + Quoted(corpus);
+    run += " > " + Quoted(runLog) + " 2>&1";
     int status = Shell(run);
     std::set<std::string> after = Names(FilesIn(RegressionDir));
     std::string kept;
