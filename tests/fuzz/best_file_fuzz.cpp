@@ -1,0 +1,72 @@
+// Any bytes as "MorBest.dat": the read gives exactly the best total the bytes hold (0 without the
+// "Mor" mark), and the write at close leaves a whole 8-byte record and no temporary file.
+#include "fuzz/fuzz_common.h"
+
+#include "game/best_file.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace best_file_fuzz {
+
+// The files go to a directory of our own, made once: the game names them relative to it.
+void EnterOwnDirectory() {
+    static bool entered = false;
+    if (entered) return;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/morvelin-best-fuzz-XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
+    FUZZ_CHECK(chdir(path.data()) == 0);
+    entered = true;
+}
+
+size_t ReadWhole(const char* name, uint8_t* out, size_t room) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) return 0;
+    size_t got = std::fread(out, 1, room, file);
+    std::fclose(file);
+    return got;
+}
+
+} // namespace best_file_fuzz
+
+int BestFileFuzzOne(const uint8_t* data, size_t size) {
+    using namespace best_file_fuzz;
+    EnterOwnDirectory();
+    std::FILE* file = std::fopen("MorBest.dat", "wb");
+    FUZZ_CHECK(file != nullptr);
+    if (size > 0) FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
+    std::fclose(file);
+
+    BestRecord = BestScore{}; // as at program start
+    ReadBestFile();
+    uint8_t expected[8] = {};
+    std::memcpy(expected, data, size < 8 ? size : 8);
+    bool marked = std::memcmp(expected, "Mor", 3) == 0;
+    FUZZ_CHECK(BestRecord.bestTotal == (marked ? static_cast<int32_t>(FuzzLe32(expected + 4)) : 0));
+    FUZZ_CHECK(BestRecord.reserved == expected[3]);
+
+    WriteBestFile();
+    uint8_t written[16];
+    FUZZ_CHECK(ReadWhole("MorBest.dat", written, sizeof written) == 8);
+    FUZZ_CHECK(std::memcmp(written, "Mor", 3) == 0);
+    FUZZ_CHECK(written[3] == expected[3]);
+    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord.bestTotal);
+    FUZZ_CHECK(access("MorBest.dat.tmp", F_OK) != 0);
+
+    // What was written reads back as the same best.
+    int32_t best = BestRecord.bestTotal;
+    BestRecord = BestScore{};
+    ReadBestFile();
+    FUZZ_CHECK(BestRecord.bestTotal == best);
+    return 0;
+}
+
+#ifndef MORVELIN_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return BestFileFuzzOne(data, size);
+}
+#endif

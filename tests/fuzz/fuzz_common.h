@@ -1,0 +1,35 @@
+// What the fuzz targets share: the headless platform, resources of our own in place of the
+// built-in ones, and a sound device opened afresh for every input so that no input sees what
+// the one before it left. The targets are built two ways: with libFuzzer (each file alone, its
+// LLVMFuzzerTestOneInput the entry) and into the regression test, which includes all of them and
+// calls the <name>FuzzOne functions itself (MORVELIN_FUZZ_REPLAY).
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "sound/sound_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+// A broken promise of the game is a crash the fuzzer keeps.
+#define FUZZ_CHECK(condition)                                                                                \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition);               \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (0)
+
+inline void FuzzFreshSound() {
+    Platform().headless = true;
+    ReleaseSound();
+    HeadlessSetTicks(0);
+    InitSound(0);
+}
+
+inline uint32_t FuzzLe32(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
