@@ -2,7 +2,9 @@
 // the flip of its frame, and a screen in memory whose chosen frames become PNG files.
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/frame_log.h"
 #include "platform/platform.h"
+#include "platform/rss_log.h"
 
 #include <cstdio>
 
@@ -59,6 +61,7 @@ bool HeadlessOpenScreen(int, int) {
     Headless.framesShown = 0;
     Headless.framesInjected = 0;
     Headless.nextEvent = 0;
+    OpenFrameLog();
     return true;
 }
 
@@ -66,7 +69,9 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
     StoreShownPicture(indices, palette);
     if (!isFrame) return;
     int frame = ++Headless.framesShown;
+    LogFrameShown();
     const PlatformOptions& options = Platform();
+    LogResidentMemory(frame, options.frames);
     if (!options.captureDir.empty() && IsCaptured(frame)) {
         char path[4096];
         std::snprintf(path, sizeof path, "%s/frame-%06d.png", options.captureDir.c_str(), frame);
@@ -75,4 +80,6 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
     }
 }
 
-void HeadlessCloseScreen() {}
+void HeadlessCloseScreen() {
+    CloseFrameLog();
+}

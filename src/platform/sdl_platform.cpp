@@ -2,6 +2,7 @@
 // scaled by the largest whole factor that fits and centred on black, keys turned into the
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
+#include "platform/frame_log.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -60,6 +61,12 @@ void ToggleFullScreen() {
         SDL_SetWindowSize(Sdl.window, SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale);
         SDL_SetWindowPosition(Sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
+        // Covering the screen by itself first, as at start-up, in case no window manager helps.
+        SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(Sdl.window), &screen);
+        SDL_SetWindowBordered(Sdl.window, SDL_FALSE);
+        SDL_SetWindowPosition(Sdl.window, screen.x, screen.y);
+        SDL_SetWindowSize(Sdl.window, screen.w, screen.h);
         SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }
@@ -95,12 +102,17 @@ bool SdlCreateWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     Sdl.videoStarted = true;
     int scale = Platform().windowScale;
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    int width = SCREEN_WIDTH * (scale > 0 ? scale : 1);
-    int height = SCREEN_HEIGHT * (scale > 0 ? scale : 1);
-    if (scale <= 0) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-    Sdl.window =
-        SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (scale > 0) {
+        Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
+        return Sdl.window != nullptr;
+    }
+    // Like the original's popup: borderless, at the corner, the size of the screen, so that it
+    // covers the screen even where no window manager acts on the full-screen request.
+    SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    SDL_GetDisplayBounds(0, &screen);
+    Sdl.window = SDL_CreateWindow("DX_Game", screen.x, screen.y, screen.w, screen.h,
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     return Sdl.window != nullptr;
 }
 
@@ -191,13 +203,15 @@ bool SdlOpenScreen(int width, int height) {
     SDL_RenderSetIntegerScale(Sdl.renderer, SDL_TRUE);
     Sdl.texture =
         SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    OpenFrameLog();
     return Sdl.texture != nullptr;
 }
 
-void SdlPresent(const uint8_t* indices, const PaletteEntry* palette, bool) {
+void SdlPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
     SDL_memcpy(Sdl.shown, indices, sizeof Sdl.shown);
     StoreShownPicture(indices, palette);
     Draw(indices, palette);
+    if (isFrame) LogFrameShown();
 }
 
 void SdlRefreshPalette(const PaletteEntry* palette) {
@@ -210,6 +224,7 @@ void SdlCloseScreen() {
     if (Sdl.renderer) SDL_DestroyRenderer(Sdl.renderer);
     Sdl.texture = nullptr;
     Sdl.renderer = nullptr;
+    CloseFrameLog();
 }
 
 bool SdlMessageBox(const char* text, const char* caption) {

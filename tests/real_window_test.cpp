@@ -1,0 +1,371 @@
+// The real window under a private X server, played as a player would: keys typed through
+// xdotool, the screen photographed with ImageMagick, and the pictures compared with the headless
+// program's captures of the same scenes.
+#include "game/catalogue.h"
+#include "graphics/display.h"
+#include "platform/platform.h"
+#include "support/png_read.h"
+#include "support/run_game_process.h"
+#include "support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// A 1024 x 768 screen takes the picture three times over: 960 x 720, 32 and 24 px of black around.
+constexpr int SCREEN_W = 1024;
+constexpr int SCREEN_H = 768;
+
+// Generous: a loaded two-core machine runs this under the sanitizers.
+constexpr int WINDOW_WAIT_MS = 60000;
+constexpr int FRAME_WAIT_MS = 60000;
+
+const std::string SeededBest = std::string("Mor\x05", 4) + std::string("\xD2\x04\x00\x00", 4); // 1234
+const std::string FreshBest = std::string("Mor", 3) + std::string(5, '\0');
+
+struct Area {
+    int left, top, right, bottom; // right and bottom exclusive
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// The lanes' columns and the points row: what moves in a play frame before any dart is thrown.
+const std::vector<Area> PlayMoving = {
+    {37, 0, 69, 240}, {144, 0, 176, 240}, {251, 0, 283, 240}, {0, 208, 320, 240}};
+// The game label too, which says whether a match goes on or starts again.
+const std::vector<Area> PlayMovingAndLabel = {
+    {37, 0, 69, 240}, {144, 0, 176, 240}, {251, 0, 283, 240}, {0, 208, 320, 240}, {128, 8, 192, 24}};
+// The score of game 0 and the total, which depend on when the darts flew.
+const std::vector<Area> ResultScores = {{160, 64, 208, 80}, {160, 136, 208, 152}};
+
+const int LaneLeftPx[3] = {37, 144, 251};
+// The keypad keys by the names of their Num Lock off level: xdotool sends such a key as it is,
+// and with Num Lock on the game gets keypad 1, 2 and 3, as from a player's fingers.
+const char* LaneKeysym[3] = {"KP_End", "KP_Down", "KP_Next"};
+
+// The game's picture out of a screenshot: every game pixel must be a uniform block of scale x
+// scale screen pixels, the first at (left, top).
+bool ReadScaledPicture(const RgbImage& shot, int left, int top, int scale, RgbImage* out, std::string* why) {
+    if (left < 0 || top < 0 || left + 320 * scale > shot.width || top + 240 * scale > shot.height) {
+        *why = "the picture does not fit the screenshot";
+        return false;
+    }
+    out->width = 320;
+    out->height = 240;
+    out->rgb.assign(320 * 240 * 3, 0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint32_t colour = shot.At(left + x * scale, top + y * scale);
+            for (int j = 0; j < scale; ++j)
+                for (int i = 0; i < scale; ++i)
+                    if (shot.At(left + x * scale + i, top + y * scale + j) != colour) {
+                        *why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is no whole " +
+                               std::to_string(scale) + " x " + std::to_string(scale) + " block";
+                        return false;
+                    }
+            uint8_t* to = &out->rgb[(y * 320 + x) * 3];
+            to[0] = uint8_t(colour >> 16), to[1] = uint8_t(colour >> 8), to[2] = uint8_t(colour);
+        }
+    return true;
+}
+
+// Pixels of `within` (screen coordinates) outside `picture` that are not black.
+int CountLitAround(const RgbImage& shot, const Area& within, const Area& picture) {
+    int lit = 0;
+    for (int y = within.top; y < within.bottom; ++y)
+        for (int x = within.left; x < within.right; ++x)
+            if (!picture.Holds(x, y) && shot.At(x, y) != 0) ++lit;
+    return lit;
+}
+
+// Pixels that differ outside the skipped areas; the first one described in `first`.
+int CountDifferences(const RgbImage& got, const RgbImage& wanted, const std::vector<Area>& skip,
+                     std::string* first) {
+    int differences = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool skipped = false;
+            for (const Area& area : skip)
+                skipped = skipped || area.Holds(x, y);
+            if (skipped || got.At(x, y) == wanted.At(x, y)) continue;
+            if (differences++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "first at %d,%d: %06x instead of %06x", x, y, got.At(x, y),
+                              wanted.At(x, y));
+                *first = text;
+            }
+        }
+    return differences;
+}
+
+// At most this share of the compared pixels may differ; the scenes here are drawn the same way
+// in both back-ends, so a miss is a small glitch, not a different picture.
+constexpr int MAX_DIFFERENCES = 320 * 240 / 200;
+
+struct References {
+    RgbImage title, play, result;
+    bool ok = false;
+};
+
+class RealWindowTest : public ::testing::Test {
+  protected:
+    // The same scenes captured by the headless program: title frame 100 (still since frame 64),
+    // play frame 30 of game 0 (the wipe open, no dart yet), and result frame 30 of game 0.
+    static References MakeReferences(const std::string& best) {
+        References refs;
+        std::string dir = MakeTempDir();
+        if (!best.empty()) WriteFile(dir + "/MorBest.dat", best);
+        WriteFile(dir + "/input.txt", "100 tap space\n"
+                                      "131 tap kp1\n131 tap kp2\n131 tap kp3\n"
+                                      "170 tap space\n");
+        GameRun run = RunGameProcess(dir, {"--headless", "--frames", "230", "--input", "input.txt",
+                                           "--capture", "100,131,221", "--out", "."});
+        refs.ok = run.exitStatus == 0 && ReadPng(dir + "/frame-000100.png", &refs.title) &&
+                  ReadPng(dir + "/frame-000131.png", &refs.play) &&
+                  ReadPng(dir + "/frame-000221.png", &refs.result);
+        std::filesystem::remove_all(dir);
+        return refs;
+    }
+
+    static void SetUpTestSuite() {
+        Seeded = MakeReferences(SeededBest);
+        Fresh = MakeReferences("");
+        // The dart sprite, to find the darts in a screenshot.
+        Platform().headless = true;
+        SheetsLoaded = InitDisplay(0, 320, 240) == 1 && SetPaletteFromBitmap("BACK") == 1 &&
+                       LoadBitmapSurface("DART", 64, 64, SHEET_DART) == 1;
+    }
+    static void TearDownTestSuite() { ReleaseDisplay(); }
+
+    void SetUp() override {
+        std::string error;
+        if (FindProgram("Xvfb").empty())
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb): no real window to test";
+        ASSERT_FALSE(FindProgram("xdotool").empty())
+            << "xdotool is needed to type into the window (package xdotool)";
+        ASSERT_FALSE(FindProgram("import").empty())
+            << "import is needed for screenshots (package imagemagick)";
+        ASSERT_TRUE(Seeded.ok && Fresh.ok) << "the headless references were not made";
+        ASSERT_TRUE(SheetsLoaded);
+        ASSERT_TRUE(StartXDisplay(SCREEN_W, SCREEN_H, &display, &error)) << error;
+        dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        WriteFile(dir + "/Morvelin.sqm", ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm"));
+    }
+
+    void TearDown() override {
+        KillChild(&game);
+        StopXDisplay(&display);
+        // A failed run's screenshots stay to be looked at.
+        if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
+    }
+
+    void StartGame(const std::vector<std::string>& args) {
+        std::vector<std::string> environment = {
+            "DISPLAY=" + display.name,
+            "SDL_AUDIODRIVER=dummy",
+            // SDL's own software renderer: Mesa's GL, the other choice under Xvfb, leaks as it
+            // unloads, out of reach of the suppressions, and its compiler is heavy on a small
+            // machine. The whole-number scaling and centring are SDL's, the same for every renderer.
+            "SDL_RENDER_DRIVER=software",
+            "SDL_FRAMEBUFFER_ACCELERATION=0",
+            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
+                "/tests/lsan.supp:print_suppressions=0",
+            "MORVELIN_FRAME_LOG=" + FrameLog(),
+        };
+        // The keypad counts only with Num Lock on. A fresh server starts with it off; like a
+        // player's, it is on before the game starts, and the game reads it as it opens its window.
+        ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);
+        ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt",
+                               &game));
+        window = WaitForWindow(display, "DX_Game", WINDOW_WAIT_MS);
+        ASSERT_FALSE(window.empty()) << "no window appeared; " << ReadFile(dir + "/stderr.txt");
+    }
+
+    std::string FrameLog() const { return dir + "/frames.log"; }
+    long FramesShown() const { return WaitForFrames(FrameLog(), 0, 0); }
+    void WaitFrames(long frames) {
+        ASSERT_GE(WaitForFrames(FrameLog(), frames, FRAME_WAIT_MS), frames)
+            << "the game stopped showing frames";
+    }
+    void WaitMoreFrames(long frames) { WaitFrames(FramesShown() + frames); }
+
+    void ExpectGeometry(const WindowGeometry& wanted) {
+        WindowGeometry got;
+        long long deadline = MonotonicMicros() + 10 * 1000000LL;
+        do {
+            if (GetWindowGeometry(display, window, &got) && got.x == wanted.x && got.y == wanted.y &&
+                got.width == wanted.width && got.height == wanted.height)
+                return;
+            SleepMillis(100);
+        } while (MonotonicMicros() < deadline);
+        ADD_FAILURE() << "window at " << got.x << "," << got.y << " " << got.width << "x" << got.height
+                      << " instead of " << wanted.x << "," << wanted.y << " " << wanted.width << "x"
+                      << wanted.height;
+    }
+
+    // The screen now; the game's picture must fill the window at `scale`, centred on black.
+    RgbImage Picture(const std::string& name, const WindowGeometry& window, int scale) {
+        std::string path = dir + "/" + name + ".png";
+        RgbImage shot, picture;
+        if (!TakeScreenshot(display, path) || !ReadPng(path, &shot)) {
+            ADD_FAILURE() << "no screenshot " << path;
+            return picture;
+        }
+        int left = window.x + (window.width - 320 * scale) / 2;
+        int top = window.y + (window.height - 240 * scale) / 2;
+        std::string why;
+        if (!ReadScaledPicture(shot, left, top, scale, &picture, &why)) {
+            ADD_FAILURE() << name << ": " << why;
+            picture = RgbImage{};
+        }
+        Area whole{window.x, window.y, window.x + window.width, window.y + window.height};
+        Area inner{left, top, left + 320 * scale, top + 240 * scale};
+        EXPECT_EQ(CountLitAround(shot, whole, inner), 0)
+            << name << ": the border around the picture is not black";
+        return picture;
+    }
+
+    static void ExpectScene(const char* name, const RgbImage& got, const RgbImage& wanted,
+                            const std::vector<Area>& skip = {}) {
+        if (got.width != 320) return; // already reported
+        std::string first;
+        int differences = CountDifferences(got, wanted, skip, &first);
+        EXPECT_LE(differences, MAX_DIFFERENCES)
+            << name << " differs from the headless capture in " << differences << " pixels, " << first;
+    }
+
+    // The dart of a lane, pinned at any height of its column, as the BACK palette shows it; the
+    // points label may hide a little of a dart caught high.
+    static bool DartIn(const RgbImage& picture, int lane) {
+        const Surface* sheet = SurfaceTable[SHEET_DART];
+        int opaque = 0, best = 0;
+        for (int top = -32; top < 240; ++top) {
+            int matched = 0;
+            opaque = 0;
+            for (int dy = 0; dy < 32; ++dy)
+                for (int dx = 0; dx < 32; ++dx) {
+                    uint8_t index = sheet->pixels[dy * sheet->width + dx];
+                    if (index == 0) continue;
+                    ++opaque;
+                    int x = LaneLeftPx[lane] - 18 + dx, y = top + dy;
+                    if (x < 0 || y < 0 || x >= 320 || y >= 240) continue;
+                    const PaletteEntry& c = PaletteEntries[index];
+                    if (picture.At(x, y) == ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue))
+                        ++matched;
+                }
+            best = std::max(best, matched);
+        }
+        return opaque > 0 && best * 100 >= opaque * 70;
+    }
+
+    void Type(const char* keysym) { ASSERT_TRUE(HoldKey(display, keysym)) << keysym; }
+    void PressAltEnter() { ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "alt+Return"}), 0); }
+
+    // ESC ends the game with status 0, leaving the best-score file behind.
+    void QuitAndExpectBest(const std::string& best) {
+        Type("Escape");
+        ASSERT_TRUE(WaitChild(&game, 60000)) << "ESC did not end the game";
+        EXPECT_EQ(game.status, 0) << ReadFile(dir + "/stderr.txt");
+        EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), best);
+    }
+
+    static References Seeded, Fresh;
+    static bool SheetsLoaded;
+    XDisplay display;
+    Child game;
+    std::string dir, window;
+};
+
+References RealWindowTest::Seeded, RealWindowTest::Fresh;
+bool RealWindowTest::SheetsLoaded = false;
+
+// Full screen: the title, F12 and Alt+Enter, a game with three darts, its result table, the next
+// game, and ESC.
+TEST_F(RealWindowTest, FullScreenMatchAsAPlayerTypesIt) {
+    WriteFile(dir + "/MorBest.dat", SeededBest);
+    WriteFile(dir + "/morvelin-001.png", "taken before");
+    StartGame({});
+    const WindowGeometry screen{0, 0, SCREEN_W, SCREEN_H};
+    ExpectGeometry(screen);
+
+    WaitFrames(70);
+    ExpectScene("title", Picture("title", screen, 3), Seeded.title);
+
+    // F12: the picture as it is, under the next free number.
+    Type("F12");
+    RgbImage saved;
+    for (long long deadline = MonotonicMicros() + 10 * 1000000LL; MonotonicMicros() < deadline;
+         SleepMillis(50))
+        if (ReadPng(dir + "/morvelin-002.png", &saved)) break;
+    ASSERT_EQ(saved.width, 320) << "F12 saved no morvelin-002.png";
+    ExpectScene("F12 picture", saved, Seeded.title);
+    EXPECT_EQ(ReadFile(dir + "/morvelin-001.png"), "taken before");
+
+    // Alt+Enter: a window three times the picture, centred; again: the full screen.
+    PressAltEnter();
+    const WindowGeometry windowed{(SCREEN_W - 960) / 2, (SCREEN_H - 720) / 2, 960, 720};
+    ExpectGeometry(windowed);
+    WaitMoreFrames(5);
+    ExpectScene("title in a window", Picture("title-windowed", windowed, 3), Seeded.title);
+    PressAltEnter();
+    ExpectGeometry(screen);
+    WaitMoreFrames(5);
+    // Neither key has moved the game on: still the title.
+    ExpectScene("title full screen again", Picture("title-again", screen, 3), Seeded.title);
+
+    Type("space");
+    WaitMoreFrames(40);
+    ExpectScene("play", Picture("play", screen, 3), Seeded.play, PlayMoving);
+
+    for (const char* key : LaneKeysym) {
+        Type(key);
+        SleepMillis(50);
+    }
+    WaitMoreFrames(30);
+    RgbImage darts = Picture("darts", screen, 3);
+    for (int lane = 0; lane < 3 && darts.width == 320; ++lane) {
+        EXPECT_TRUE(DartIn(darts, lane)) << "no dart in lane " << lane << " after " << LaneKeysym[lane];
+    }
+
+    Type("space");
+    WaitMoreFrames(60);
+    ExpectScene("result", Picture("result", screen, 3), Seeded.result, ResultScores);
+
+    Type("space");
+    WaitMoreFrames(60);
+    ExpectScene("next game", Picture("next-game", screen, 3), Seeded.play, PlayMovingAndLabel);
+
+    // No third game was played: the best and the file's spare byte go back as they came.
+    QuitAndExpectBest(SeededBest);
+}
+
+// --window=2: an ordinary window twice the picture, centred; Alt+Enter to full screen and back.
+TEST_F(RealWindowTest, WindowTwiceThePicture) {
+    StartGame({"--window=2"});
+    const WindowGeometry windowed{(SCREEN_W - 640) / 2, (SCREEN_H - 480) / 2, 640, 480};
+    ExpectGeometry(windowed);
+
+    WaitFrames(70);
+    ExpectScene("title", Picture("title", windowed, 2), Fresh.title);
+
+    PressAltEnter();
+    const WindowGeometry screen{0, 0, SCREEN_W, SCREEN_H};
+    ExpectGeometry(screen);
+    WaitMoreFrames(5);
+    ExpectScene("title full screen", Picture("title-full", screen, 3), Fresh.title);
+    PressAltEnter();
+    ExpectGeometry(windowed);
+    WaitMoreFrames(5);
+
+    Type("space");
+    WaitMoreFrames(40);
+    ExpectScene("play", Picture("play", windowed, 2), Fresh.play, PlayMoving);
+
+    // A first run: the file is made, best 0.
+    QuitAndExpectBest(FreshBest);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// A private X server (Xvfb) with the real game window in it, driven as a player would drive it:
+// keys through xdotool, pictures through ImageMagick's import. Shared by the window tests and the
+// pacing benchmark, so it uses nothing of GoogleTest.
+#pragma once
+
+#include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <vector>
+
+// The full path of a program found on PATH, or "" when there is none.
+std::string FindProgram(const std::string& name);
+
+struct XDisplay {
+    pid_t server = -1;
+    std::string name; // ":N"
+};
+
+// Starts Xvfb on a free display number with one screen of the given size. False with a reason.
+bool StartXDisplay(int width, int height, XDisplay* display, std::string* error);
+void StopXDisplay(XDisplay* display);
+
+// A child process started in `dir` with extra "NAME=VALUE" variables, its output in files.
+struct Child {
+    pid_t pid = -1;
+    int status = -1; // exit status once it has ended normally, -1 otherwise
+    bool ended = false;
+    rusage usage{}; // what it used, once ended
+};
+
+bool StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                const std::vector<std::string>& environment, const std::string& outPath,
+                const std::string& errPath, Child* child);
+// Waits up to `timeoutMs` for the child to end; false if it is still running.
+bool WaitChild(Child* child, int timeoutMs);
+// Ends a child that did not end by itself (SIGKILL) and reaps it.
+void KillChild(Child* child);
+
+// Runs a tool (xdotool, import) on the display and waits for it; its exit status, or -1.
+int RunOnDisplay(const XDisplay& display, const std::vector<std::string>& args, std::string* out = nullptr,
+                 int timeoutMs = 30000);
+
+// The id of the first window with exactly this title, polling until the deadline; "" if none.
+std::string WaitForWindow(const XDisplay& display, const std::string& title, int timeoutMs);
+
+struct WindowGeometry {
+    int x = -1, y = -1, width = -1, height = -1;
+};
+bool GetWindowGeometry(const XDisplay& display, const std::string& window, WindowGeometry* out);
+
+// A key held for `holdMs` and released: the game sees a press only if it lasts over a frame.
+bool HoldKey(const XDisplay& display, const std::string& keysym, int holdMs = 80);
+// The whole screen as a PNG file.
+bool TakeScreenshot(const XDisplay& display, const std::string& path);
+
+// The frames the game has shown so far, from the file MORVELIN_FRAME_LOG names.
+struct FrameStamp {
+    long frame;
+    long long micros; // monotonic clock
+};
+std::vector<FrameStamp> ReadFrameLog(const std::string& path);
+// Polls the log until `frames` frames have been shown or the deadline passes; the frames seen.
+long WaitForFrames(const std::string& logPath, long frames, int timeoutMs);
+
+long long MonotonicMicros();
+void SleepMillis(int ms);
