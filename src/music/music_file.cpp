@@ -82,10 +82,14 @@ void DecodeHeader(const uint8_t* bytes) {
     Music.drumVolume = static_cast<int32_t>(Get32(bytes + OFFSET_DRUM_VOLUME));
 }
 
-// A zero-filled block of `length` words, or null when the length is negative, its byte count
-// does not fit in 32 bits, or the memory is not there.
+// A million steps is hours of music. Longer tracks are refused as memory that is not there, so
+// that no file can make the game hold more than 16 MB of step words or read for seconds.
+constexpr int32_t MUSIC_MAX_LENGTH = 1 << 20;
+
+// A zero-filled block of `length` words, or null when the length is negative or beyond
+// MUSIC_MAX_LENGTH, or the memory is not there.
 uint32_t* ObtainTrackBlock(int32_t length) {
-    if (length < 0 || static_cast<uint64_t>(length) * 4u > UINT32_MAX) return nullptr;
+    if (length < 0 || length > MUSIC_MAX_LENGTH) return nullptr;
     if (length == 0) return static_cast<uint32_t*>(std::calloc(1, sizeof(uint32_t)));
     return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(length), sizeof(uint32_t)));
 }
