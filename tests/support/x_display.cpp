@@ -114,7 +114,7 @@ bool StartXDisplay(int width, int height, XDisplay* display, std::string* error)
         *error = "Xvfb did not report a display number";
         return false;
     }
-    display->name = ":" + number.substr(0, number.find('\n'));
+    display->name = std::string(":").append(number, 0, number.find('\n'));
     return true;
 }
 

@@ -1,0 +1,224 @@
+// The real window's pacing under a private X server: about ten seconds of scripted play typed
+// into the game, then the frame intervals from the game's frame log, the processor time it used
+// as a share of one core, its peak memory, and the time from process start to the first frame
+// shown, in the real window and headless.
+//
+//   window_pacing [--seconds S] [--starts N] [--software]
+//
+// --software asks SDL for its software renderer instead of its first choice (under Xvfb that is
+// OpenGL on Mesa's llvmpipe). Build in Release for figures that mean anything.
+#include "support/x_display.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int SCREEN_W = 1024;
+constexpr int SCREEN_H = 768;
+constexpr double FRAME_MS = 13.0;
+
+struct Options {
+    double seconds = 10.0;
+    int starts = 5;
+    bool software = false;
+};
+
+double Percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t at = static_cast<size_t>(share * double(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+// User and system time of a running process so far, in seconds.
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::stringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; fields >> field && index <= 15; ++index)
+        if (index == 14 || index == 15) ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double Seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+std::vector<std::string> GameEnvironment(const XDisplay& display, const std::string& log,
+                                         const Options& options) {
+    std::vector<std::string> environment = {"DISPLAY=" + display.name, "SDL_AUDIODRIVER=dummy",
+                                            "MORVELIN_FRAME_LOG=" + log};
+    if (options.software) {
+        environment.push_back("SDL_RENDER_DRIVER=software");
+        environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
+    }
+    return environment;
+}
+
+// Milliseconds from the fork to the first frame on screen, or -1.
+double TimeToFirstFrame(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                        const std::string& dir, const std::string& log, bool closeAfter) {
+    std::filesystem::remove(log);
+    Child game;
+    long long started = MonotonicMicros();
+    if (!StartChild(MORVELIN_EXE, args, dir, environment, "", "", &game)) return -1.0;
+    double ms = -1.0;
+    if (WaitForFrames(log, 1, 60000) >= 1) {
+        std::vector<FrameStamp> stamps = ReadFrameLog(log);
+        if (!stamps.empty()) ms = double(stamps.front().micros - started) / 1000.0;
+    }
+    // SDL turns SIGTERM into a quit request, which the game closes in order.
+    if (closeAfter) kill(game.pid, SIGTERM);
+    if (!WaitChild(&game, 30000)) KillChild(&game);
+    return ms;
+}
+
+void PrintStartTimes(const char* what, std::vector<double> times) {
+    times.erase(std::remove(times.begin(), times.end(), -1.0), times.end());
+    if (times.empty()) {
+        std::printf("%-34s no frame shown\n", what);
+        return;
+    }
+    std::printf("%-34s median %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu starts)\n", what,
+                Percentile(times, 0.5), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), times.size());
+}
+
+// A player's ten seconds: SPACE on the title, the three keypad keys, SPACE through the tables,
+// round and round. Keypad keys by their Num Lock off names: with Num Lock on they reach the
+// game as keypad 1, 2 and 3.
+const char* const PlayCycle[] = {"space", "KP_End", "KP_Down", "KP_Next", "space", "space"};
+constexpr int PLAY_STEP_MS = 700;
+
+int Run(const Options& options) {
+    XDisplay display;
+    std::string error;
+    if (!StartXDisplay(SCREEN_W, SCREEN_H, &display, &error)) {
+        std::fprintf(stderr, "window_pacing: %s\n", error.c_str());
+        return 1;
+    }
+    std::string dir =
+        std::filesystem::temp_directory_path() / ("morvelin-pacing-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm",
+                               dir + "/Morvelin.sqm", std::filesystem::copy_options::overwrite_existing);
+    std::string log = dir + "/frames.log";
+    std::vector<std::string> environment = GameEnvironment(display, log, options);
+    RunOnDisplay(display, {"xdotool", "key", "Num_Lock"});
+
+    Child game;
+    long long started = MonotonicMicros();
+    if (!StartChild(MORVELIN_EXE, {}, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
+        WaitForFrames(log, 1, 60000) < 1) {
+        std::fprintf(stderr, "window_pacing: the game showed no frame\n");
+        KillChild(&game);
+        StopXDisplay(&display);
+        return 1;
+    }
+    long long firstFrame = ReadFrameLog(log).front().micros;
+
+    // Play, and take the processor time of the steady part from /proc: from 1 s in to the end.
+    auto sleepUntil = [](long long micros) {
+        long long now = MonotonicMicros();
+        if (micros > now) SleepMillis(int((micros - now) / 1000));
+    };
+    long long playFrom = firstFrame + 1000000;
+    long long playTo = firstFrame + static_cast<long long>(options.seconds * 1e6);
+    sleepUntil(playFrom);
+    double cpuFrom = CpuSecondsOf(game.pid);
+    playFrom = MonotonicMicros();
+    for (int step = 0;; ++step) {
+        long long at = playFrom + static_cast<long long>(step) * PLAY_STEP_MS * 1000;
+        if (at >= playTo) break;
+        sleepUntil(at);
+        HoldKey(display, PlayCycle[step % (sizeof PlayCycle / sizeof PlayCycle[0])]);
+    }
+    sleepUntil(playTo);
+    double cpuTo = CpuSecondsOf(game.pid);
+    playTo = MonotonicMicros();
+    HoldKey(display, "Escape");
+    if (!WaitChild(&game, 30000)) {
+        std::fprintf(stderr, "window_pacing: ESC did not end the game\n");
+        KillChild(&game);
+    }
+    long long ended = MonotonicMicros();
+
+    std::vector<FrameStamp> stamps = ReadFrameLog(log);
+    std::vector<double> intervals;
+    for (size_t i = 1; i < stamps.size(); ++i)
+        intervals.push_back(double(stamps[i].micros - stamps[i - 1].micros) / 1000.0);
+    long shorter =
+        std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms < FRAME_MS - 0.05; });
+    double span = stamps.size() > 1 ? double(stamps.back().micros - stamps.front().micros) / 1e6 : 0.0;
+
+    std::printf("window_pacing: %s renderer, Xvfb %dx%d, %.1f s of scripted play, exit status %d\n",
+                options.software ? "SDL software" : "SDL's first-choice", SCREEN_W, SCREEN_H, options.seconds,
+                game.status);
+    std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
+                span > 0 ? double(stamps.size() - 1) / span : 0.0);
+    std::printf("frame interval                     median %.2f ms   99th percentile %.2f ms\n",
+                Percentile(intervals, 0.5), Percentile(intervals, 0.99));
+    std::printf("                                   1st percentile %.2f ms   min %.2f ms   max %.2f ms\n",
+                Percentile(intervals, 0.01), Percentile(intervals, 0.0), Percentile(intervals, 1.0));
+    std::printf("intervals under %.0f ms              %ld of %zu\n", FRAME_MS, shorter, intervals.size());
+    double life = double(ended - started) / 1e6;
+    double cpu = Seconds(game.usage.ru_utime) + Seconds(game.usage.ru_stime);
+    std::printf("processor time, steady play        %.1f %% of one core (%.2f s in %.2f s)\n",
+                100.0 * (cpuTo - cpuFrom) / (double(playTo - playFrom) / 1e6), cpuTo - cpuFrom,
+                double(playTo - playFrom) / 1e6);
+    std::printf("processor time, whole run          %.1f %% of one core (%.2f s user+system in %.2f s)\n",
+                100.0 * cpu / life, cpu, life);
+    std::printf("peak memory (resident)             %.1f MiB\n", double(game.usage.ru_maxrss) / 1024.0);
+    std::printf("process start to first frame      %.1f ms (this run)\n",
+                double(firstFrame - started) / 1000.0);
+
+    std::vector<double> windowed, headless;
+    for (int i = 0; i < options.starts; ++i)
+        windowed.push_back(TimeToFirstFrame({}, environment, dir, log, true));
+    std::vector<std::string> headlessEnvironment = {"MORVELIN_FRAME_LOG=" + log};
+    for (int i = 0; i < options.starts; ++i)
+        headless.push_back(
+            TimeToFirstFrame({"--headless", "--frames", "1"}, headlessEnvironment, dir, log, false));
+    PrintStartTimes("start to first frame, real window", windowed);
+    PrintStartTimes("start to first frame, headless", headless);
+
+    StopXDisplay(&display);
+    std::filesystem::remove_all(dir);
+    return game.status == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            options.seconds = std::atof(argv[++i]);
+        } else if (arg == "--starts" && i + 1 < argc) {
+            options.starts = std::atoi(argv[++i]);
+        } else if (arg == "--software") {
+            options.software = true;
+        } else {
+            std::fprintf(stderr, "usage: window_pacing [--seconds S] [--starts N] [--software]\n");
+            return 2;
+        }
+    }
+    if (options.seconds < 2.0) options.seconds = 2.0;
+    return Run(options);
+}
