@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/frame_log.h"
 #include "platform/platform.h"
+#include "platform/rss_log.h"
 
 #include <cstdio>
 
@@ -70,6 +71,7 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
     int frame = ++Headless.framesShown;
     LogFrameShown();
     const PlatformOptions& options = Platform();
+    LogResidentMemory(frame, options.frames);
     if (!options.captureDir.empty() && IsCaptured(frame)) {
         char path[4096];
         std::snprintf(path, sizeof path, "%s/frame-%06d.png", options.captureDir.c_str(), frame);

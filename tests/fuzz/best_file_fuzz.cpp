@@ -5,23 +5,36 @@
 #include "game/best_file.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace best_file_fuzz {
 
-// The files go to a directory of our own, made once: the game names them relative to it.
-void EnterOwnDirectory() {
-    static bool entered = false;
-    if (entered) return;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/morvelin-best-fuzz-XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
-    FUZZ_CHECK(chdir(path.data()) == 0);
-    entered = true;
-}
+// The game names its file relative to the current directory: each input goes into a directory
+// of our own, made once, and the fuzzer gets its own directory back afterwards.
+struct OwnDirectory {
+    int home;
+    OwnDirectory() : home(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        static std::string made;
+        if (made.empty()) {
+            const char* base = std::getenv("TMPDIR");
+            std::string pattern = std::string(base && *base ? base : "/tmp") + "/morvelin-best-fuzz-XXXXXX";
+            std::vector<char> path(pattern.begin(), pattern.end());
+            path.push_back('\0');
+            FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
+            made = path.data();
+        }
+        FUZZ_CHECK(home >= 0 && chdir(made.c_str()) == 0);
+    }
+    ~OwnDirectory() {
+        FUZZ_CHECK(fchdir(home) == 0);
+        close(home);
+    }
+    OwnDirectory(const OwnDirectory&) = delete;
+    OwnDirectory& operator=(const OwnDirectory&) = delete;
+};
 
 size_t ReadWhole(const char* name, uint8_t* out, size_t room) {
     std::FILE* file = std::fopen(name, "rb");
@@ -35,7 +48,7 @@ size_t ReadWhole(const char* name, uint8_t* out, size_t room) {
 
 int BestFileFuzzOne(const uint8_t* data, size_t size) {
     using namespace best_file_fuzz;
-    EnterOwnDirectory();
+    OwnDirectory inside;
     std::FILE* file = std::fopen("MorBest.dat", "wb");
     FUZZ_CHECK(file != nullptr);
     if (size > 0) FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);

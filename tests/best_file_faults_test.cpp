@@ -1,0 +1,193 @@
+// The close of the game when the best-score file cannot be saved: the file read-only, its
+// directory read-only, the disk full, the process killed in the middle of the save. Each time the
+// game ends without a crash and the best total stored before can still be read afterwards.
+#include "game/best_file.h"
+#include "support/game_child.h"
+#include "support/run_game_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t STORED_BEST = 1500;
+constexpr uid_t NOBODY = 65534;
+
+std::string Record(int32_t best, uint8_t reserved = 0) {
+    std::string bytes = "Mor";
+    bytes += static_cast<char>(reserved);
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>(static_cast<uint32_t>(best) >> (8 * i));
+    return bytes;
+}
+
+// The best total the game would read from the file in `dir`, or nullopt for no valid record.
+std::optional<int32_t> StoredBest(const std::string& dir) {
+    std::string bytes = ReadFile(dir + "/MorBest.dat");
+    if (bytes.size() != 8 || bytes.compare(0, 3, "Mor") != 0) return std::nullopt;
+    uint32_t total = 0;
+    for (int i = 0; i < 4; ++i)
+        total |= uint32_t(static_cast<uint8_t>(bytes[4 + i])) << (8 * i);
+    return static_cast<int32_t>(total);
+}
+
+// A short run that closes in order at frame 40, as when the player presses ESC.
+const std::vector<std::string> ShortRun = {"--headless", "--frames", "40"};
+
+void ExpectClosedInOrder(const GameChild& run) {
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("frames 40"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err; // no sanitizer report
+}
+
+class BestFileFaultsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        WriteFile(dir + "/MorBest.dat", Record(STORED_BEST, 9));
+    }
+    void TearDown() override {
+        chmod(dir.c_str(), 0700);
+        fs::remove_all(dir);
+    }
+    std::string dir;
+};
+
+TEST_F(BestFileFaultsTest, AReadOnlyFileIsLeftAsItWas) {
+    ASSERT_EQ(chmod((dir + "/MorBest.dat").c_str(), 0444), 0);
+    ExpectClosedInOrder(RunGameChild(dir, ShortRun));
+    EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), Record(STORED_BEST, 9));
+    EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
+}
+
+// Root writes into any directory, so the game runs as nobody there; the file stays readable.
+TEST_F(BestFileFaultsTest, AReadOnlyDirectoryKeepsTheOldFile) {
+    ASSERT_EQ(chmod((dir + "/MorBest.dat").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    GameChildSetup setup;
+    setup.prepare = [] { return geteuid() != 0 || (setgid(NOBODY) == 0 && setuid(NOBODY) == 0); };
+    GameChild run = RunGameChild(dir, ShortRun, setup);
+    ASSERT_NE(run.exitStatus, 126) << "cannot become nobody";
+    ExpectClosedInOrder(run);
+    EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), Record(STORED_BEST, 9));
+    EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
+}
+
+// No file may grow past 0 bytes: the write of the save fails with EFBIG, a real write failure.
+TEST_F(BestFileFaultsTest, AFailedWriteKeepsTheOldFile) {
+    GameChildSetup setup;
+    setup.prepare = [] {
+        rlimit none{0, 0};
+        return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &none) == 0;
+    };
+    ExpectClosedInOrder(RunGameChild(dir, ShortRun, setup));
+    EXPECT_EQ(StoredBest(dir), STORED_BEST);
+    EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), Record(STORED_BEST, 9));
+    EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
+}
+
+// A tmpfs of two pages mounted over the game's directory in a mount namespace of a child of our
+// own: the old file takes one page, a filler the other, and the save meets ENOSPC. The tmpfs goes
+// with the child, so the child runs the game there and judges the file itself.
+TEST_F(BestFileFaultsTest, AFullDiskKeepsTheOldFile) {
+    constexpr int NO_NAMESPACE = 10, NOT_FULL = 11, RECORD_LOST = 12;
+    std::string logDir = MakeTempDir();
+    pid_t pid = fork();
+    if (pid == 0) {
+        bool own = geteuid() == 0 ? unshare(CLONE_NEWNS) == 0 : unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (!own || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("morvelin-full", dir.c_str(), "tmpfs", 0, "size=8k") != 0)
+            _exit(NO_NAMESPACE);
+        WriteFile(dir + "/MorBest.dat", Record(STORED_BEST, 9));
+        int filler = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[512] = {};
+        while (write(filler, block, sizeof block) > 0) {}
+        bool full = errno == ENOSPC;
+        close(filler);
+        if (!full) _exit(NOT_FULL);
+        GameChild run = RunGameChild(dir, ShortRun);
+        WriteFile(logDir + "/out", run.out);
+        WriteFile(logDir + "/err", run.err);
+        WriteFile(logDir + "/status", std::to_string(run.exitStatus) + " " + std::to_string(run.signal));
+        bool kept =
+            ReadFile(dir + "/MorBest.dat") == Record(STORED_BEST, 9) && !FileExists(dir + "/MorBest.dat.tmp");
+        _exit(kept ? 0 : RECORD_LOST);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    GameChild run;
+    run.out = ReadFile(logDir + "/out");
+    run.err = ReadFile(logDir + "/err");
+    std::string ended = ReadFile(logDir + "/status");
+    fs::remove_all(logDir);
+    if (WEXITSTATUS(status) == NO_NAMESPACE)
+        GTEST_SKIP() << "no mount namespace here; AFailedWrite covers the case";
+    ASSERT_NE(WEXITSTATUS(status), NOT_FULL) << "the tmpfs did not fill";
+    EXPECT_EQ(ended, "0 0") << run.err;
+    run.exitStatus = 0;
+    ExpectClosedInOrder(run);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the stored best did not survive the full disk";
+}
+
+// A child saves again and again with a rising best and is killed at random moments: whenever it
+// dies, "MorBest.dat" holds a whole record, the one stored before or one the child saved.
+TEST_F(BestFileFaultsTest, AKillDuringTheSaveNeverCostsTheStoredBest) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
+    int32_t stored = STORED_BEST;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            if (chdir(dir.c_str()) != 0) _exit(1);
+            ReadBestFile();
+            int32_t next = BestRecord.bestTotal;
+            (void)!write(ready[1], "r", 1);
+            for (;;) {
+                BestRecord.bestTotal = ++next;
+                WriteBestFile();
+            }
+        }
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        std::optional<int32_t> best = StoredBest(dir);
+        ASSERT_TRUE(best.has_value()) << "no whole record after the kill";
+        EXPECT_GE(*best, stored);
+        stored = *best;
+    }
+    // A temporary file left by a kill does not hide the record from the game.
+    BestRecord = BestScore{};
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ReadBestFile();
+    EXPECT_EQ(BestRecord.bestTotal, stored);
+    EXPECT_GT(stored, STORED_BEST) << "the child never finished a save";
+}
+
+} // namespace
