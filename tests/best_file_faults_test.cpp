@@ -48,6 +48,23 @@ std::optional<int32_t> StoredBest(const std::string& dir) {
 // A short run that closes in order at frame 40, as when the player presses ESC.
 const std::vector<std::string> ShortRun = {"--headless", "--frames", "40"};
 
+// The file's identity and age: a file left alone keeps both, a rewritten one changes either.
+struct FileStamp {
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& other) const {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const std::string& path) {
+    struct stat info {};
+    FileStamp stamp;
+    if (stat(path.c_str(), &info) == 0) stamp = FileStamp{info.st_ino, info.st_mtim};
+    return stamp;
+}
+
 void ExpectClosedInOrder(const GameChild& run) {
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -71,8 +88,12 @@ class BestFileFaultsTest : public ::testing::Test {
 
 TEST_F(BestFileFaultsTest, AReadOnlyFileIsLeftAsItWas) {
     ASSERT_EQ(chmod((dir + "/MorBest.dat").c_str(), 0444), 0);
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}}; // a rewrite would date it now
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/MorBest.dat").c_str(), longAgo, 0), 0);
+    FileStamp before = StampOf(dir + "/MorBest.dat");
     ExpectClosedInOrder(RunGameChild(dir, ShortRun));
     EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), Record(STORED_BEST, 9));
+    EXPECT_TRUE(StampOf(dir + "/MorBest.dat") == before) << "the file was written";
     EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
 }
 
