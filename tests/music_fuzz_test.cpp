@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <set>
 
-// As in the fuzz target: a block beyond 256 MB is refused, as on a machine short of memory.
+// Here a block beyond 2 MB is refused, as on a machine short of memory (only this program's
+// allocator: the fuzz target it builds and runs keeps its own).
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=256";
+    return "allocator_may_return_null=1:max_allocation_size_mb=2";
 }
 
 namespace {
@@ -71,17 +72,17 @@ TEST(MusicFuzz, EveryKeptInputPlaysThrough) {
     }
 }
 
-TEST(MusicFuzz, AHugeBlockThatIsRefusedMeansNoMusic) {
+TEST(MusicFuzz, ABlockTheAllocatorRefusesMeansNoMusic) {
 #if defined(__SANITIZE_ADDRESS__)
-    // 0x3FFFFFFF words fit in 32 bits of bytes, but the allocator refuses 4 GB here.
-    std::string bytes(1048, '\0');
-    bytes[20] = bytes[21] = bytes[22] = char(0xFF);
-    bytes[23] = 0x3F;
+    // A million steps are taken, but their 4 MB block is more than the allocator gives here.
+    std::string bytes(1048 + 64, '\x11');
+    for (int i = 0; i < 4; ++i)
+        bytes[20 + i] = char(uint8_t((1u << 20) >> (8 * i)));
     std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(LoadMusicStream(file), 0);
     std::fclose(file);
-    EXPECT_EQ(Music.length, 0x3FFFFFFF);
+    EXPECT_EQ(Music.length, 1 << 20);
     for (uint32_t* track : MusicTracks)
         EXPECT_EQ(track, nullptr);
 #else
