@@ -183,6 +183,9 @@ TEST_F(BestFileFaultsTest, AKillDuringTheSaveNeverCostsTheStoredBest) {
             if (chdir(dir.c_str()) != 0) _exit(1);
             ReadBestFile();
             int32_t next = BestRecord.bestTotal;
+            // One whole save before the kills may come, however slow the disk's flush.
+            BestRecord.bestTotal = ++next;
+            WriteBestFile();
             (void)!write(ready[1], "r", 1);
             for (;;) {
                 BestRecord.bestTotal = ++next;
@@ -200,15 +203,17 @@ TEST_F(BestFileFaultsTest, AKillDuringTheSaveNeverCostsTheStoredBest) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         std::optional<int32_t> best = StoredBest(dir);
         ASSERT_TRUE(best.has_value()) << "no whole record after the kill";
+        EXPECT_GT(*best, STORED_BEST);
         EXPECT_GE(*best, stored);
         stored = *best;
     }
     // A temporary file left by a kill does not hide the record from the game.
     BestRecord = BestScore{};
+    std::string home = fs::current_path().string();
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ReadBestFile();
+    ASSERT_EQ(chdir(home.c_str()), 0);
     EXPECT_EQ(BestRecord.bestTotal, stored);
-    EXPECT_GT(stored, STORED_BEST) << "the child never finished a save";
 }
 
 } // namespace
