@@ -178,7 +178,7 @@ TEST_F(VoiceSynthTest, AllTwentyFourVoicesGoToConsecutiveSlots) {
     ASSERT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, 500, FIRST_SLOT), 1);
     EXPECT_EQ(SoundTable.slots[FIRST_SLOT - 1], NO_SOUND_BUFFER);
     EXPECT_EQ(SoundTable.slots[FIRST_SLOT + 24], NO_SOUND_BUFFER);
-    for (int voice = 0; voice < INSTRUMENT_VOICE_COUNT; ++voice) {
+    for (int voice = 0; voice < VOICES_PER_TRACK; ++voice) {
         SoundBufferState state = QuerySoundBuffer(SoundTable.slots[FIRST_SLOT + voice]);
         EXPECT_TRUE(state.exists);
         EXPECT_EQ(state.length, 500u);
@@ -192,7 +192,7 @@ TEST_F(VoiceSynthTest, LengthsTheDeviceRefusesBuildNothing) {
     for (uint32_t length : {0u, 3u, SOUND_BUFFER_MAX_BYTES + 1, 0xFFFFFFFFu}) {
         EXPECT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, length, FIRST_SLOT), 0)
             << length;
-        for (int voice = 0; voice < INSTRUMENT_VOICE_COUNT; ++voice)
+        for (int voice = 0; voice < VOICES_PER_TRACK; ++voice)
             EXPECT_EQ(SoundTable.slots[FIRST_SLOT + voice], NO_SOUND_BUFFER) << length;
     }
 }
@@ -208,17 +208,17 @@ TEST_F(VoiceSynthTest, ARefusalHalfwayLeavesTheEarlierBuffersUnwritten) {
     for (int voice = 0; voice < 10; ++voice)
         EXPECT_EQ(Voice(voice), std::vector<uint8_t>(100, 128)) << voice;
     EXPECT_EQ(SoundTable.slots[FIRST_SLOT + 10], NO_SOUND_BUFFER);
-    for (int voice = 11; voice < INSTRUMENT_VOICE_COUNT; ++voice)
+    for (int voice = 11; voice < VOICES_PER_TRACK; ++voice)
         EXPECT_EQ(SoundTable.slots[FIRST_SLOT + voice], NO_SOUND_BUFFER);
 }
 
 TEST(VoiceSynthNoDevice, BuildsNothing) {
     Instrument instrument = Flat(127, 127);
     ReleaseSound();
-    for (int voice = 0; voice < INSTRUMENT_VOICE_COUNT; ++voice)
+    for (int voice = 0; voice < VOICES_PER_TRACK; ++voice)
         ClearSoundSlot(FIRST_SLOT + voice);
     EXPECT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, 100, FIRST_SLOT), 0);
-    for (int voice = 0; voice < INSTRUMENT_VOICE_COUNT; ++voice)
+    for (int voice = 0; voice < VOICES_PER_TRACK; ++voice)
         EXPECT_EQ(SoundTable.slots[FIRST_SLOT + voice], NO_SOUND_BUFFER);
 }
 

@@ -2,10 +2,11 @@
 // tracks of step words, read once at start; and the set-up of voices and drum kit from it.
 #pragma once
 
+#include "sound/voice_synth.h"
+
 #include <cstdint>
 #include <cstdio>
 
-constexpr int VOICES_PER_TRACK = 24;
 constexpr int VOICE_SLOT_BASE = 400;
 constexpr int DRUM_SLOT_BASE = 472;
 constexpr int MUSIC_TRACK_COUNT = 4; // three note tracks, then the drum track

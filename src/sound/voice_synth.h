@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int INSTRUMENT_VOICE_COUNT = 24; // one per note of two octaves
+constexpr int VOICES_PER_TRACK = 24; // one per note of two octaves
 
 // The layout of a WAVE format record, as the WAVE resources hold it.
 struct WaveFormat {
