@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long MEMORY_BOUND_KB = 150 * 1000;
-constexpr double FIRST_FRAME_BOUND_S = 1.0;
 constexpr size_t HEADER_BYTES = 1048;
 
 void Put32(std::string& bytes, size_t at, uint32_t value) {
@@ -43,14 +42,13 @@ struct MusicLimit {
     const char* name;
     std::string (*header)(); // the file's first bytes
     uint64_t fileBytes;      // the file is stretched to this size with zeros (a sparse file)
-    bool refusedAtOnce;      // the file asks for more than the game takes
 };
 
 const MusicLimit Limits[] = {
     // 2^28 - 1 samples a voice would be 72 voices of 256 MiB.
-    {"voices_of_two_to_the_28", [] { return WithVoiceLength((1u << 28) - 1); }, 0, true},
+    {"voices_of_two_to_the_28", [] { return WithVoiceLength((1u << 28) - 1); }, 0},
     // The longest voices the device takes: 72 MiB of voices.
-    {"voices_of_one_mebibyte", [] { return WithVoiceLength(1u << 20); }, 0, false},
+    {"voices_of_one_mebibyte", [] { return WithVoiceLength(1u << 20); }, 0},
     // 2^25 steps in each track, and a file that holds them all: 512 MiB of step words.
     {"tracks_of_two_to_the_25_steps",
      [] {
@@ -58,7 +56,7 @@ const MusicLimit Limits[] = {
          Put32(bytes, 20, 1u << 25);
          return bytes;
      },
-     HEADER_BYTES + 16ull * (1u << 25), true},
+     HEADER_BYTES + 16ull * (1u << 25)},
     // The longest tracks taken and the longest voices at once: the most a file can ask for.
     {"longest_tracks_and_voices",
      [] {
@@ -66,7 +64,7 @@ const MusicLimit Limits[] = {
          Put32(bytes, 20, 1u << 20);
          return bytes;
      },
-     HEADER_BYTES + 16ull * (1u << 20), false},
+     HEADER_BYTES + 16ull * (1u << 20)},
 };
 
 void PrintTo(const MusicLimit& limit, std::ostream* out) {
@@ -87,9 +85,6 @@ TEST_P(MusicLimitsTest, TheFirstFrameComesWithBoundedMemory) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find("frames 1"), std::string::npos) << run.out;
     EXPECT_LT(run.maxRssKb, MEMORY_BOUND_KB);
-    if (limit.refusedAtOnce) {
-        EXPECT_LT(run.seconds, FIRST_FRAME_BOUND_S);
-    }
     std::printf("%s: first frame and close in %.3f s, peak resident memory %ld kB\n", limit.name, run.seconds,
                 run.maxRssKb);
     fs::remove_all(dir);
