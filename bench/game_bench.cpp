@@ -2,6 +2,10 @@
 // a wound and a drop, the three result tables and the start of the next match, with the music
 // when the music file is there. Reports the frames per second of the run (start-up included)
 // and its peak resident memory.
+#include "game/random.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,23 +22,15 @@
 
 namespace {
 
-// The countdowns of a run, from the generator the game uses and the headless clock
-// (frame n reads 13 (n - 1) ms).
-struct Predictor {
-    uint32_t seed = 1;
-    int32_t Next() {
-        seed = seed * 214013u + 2531011u;
-        return static_cast<int32_t>((seed & 0x7FFF0000u) >> 16);
-    }
-    void Countdowns(int firstPlay, int32_t* out) {
-        int seconds = (13 * (firstPlay - 1) / 1000) % 60;
-        for (int i = 0; i < 3; ++i) {
-            for (int s = 0; s < seconds; ++s)
-                Next();
-            out[i] = 30 + Next() % 371;
-        }
-    }
-};
+// The countdowns of a game that starts its play in frame `firstPlay`, drawn by the game's own
+// generator on the headless clock (frame n reads 13 (n - 1) ms); the seed carries over from game
+// to game as in the run.
+void Countdowns(int firstPlay, int32_t* out) {
+    Platform().headless = true;
+    HeadlessSetTicks(13u * static_cast<uint32_t>(firstPlay - 1));
+    for (int i = 0; i < 3; ++i)
+        out[i] = RandomRange(30, 400);
+}
 
 constexpr int AFTER_CLOSE = 22; // SPACE in frame t: the next scene begins in frame t + 22
 const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
@@ -43,12 +39,12 @@ const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
 std::string MatchScript(int* lastFrame) {
     std::ostringstream script;
     auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
-    Predictor random;
+    RandomSeed = 1;
     int32_t c[3];
 
     tap(70, "space");
     int p = 72; // game 0: three catches at GO
-    random.Countdowns(p, c);
+    Countdowns(p, c);
     int settled = 0;
     for (int i = 0; i < 3; ++i) {
         tap(p + c[i] - 1, LaneKey[i]);
@@ -59,7 +55,7 @@ std::string MatchScript(int* lastFrame) {
     tap(result + 40, "space");
 
     p = result + 40 + AFTER_CLOSE; // game 1: catches on the way down
-    random.Countdowns(p, c);
+    Countdowns(p, c);
     settled = 0;
     for (int i = 0; i < 3; ++i) {
         tap(p + c[i] + 5 * (i + 1) - 1, LaneKey[i]);
@@ -70,7 +66,7 @@ std::string MatchScript(int* lastFrame) {
     tap(result + 40, "space");
 
     p = result + 40 + AFTER_CLOSE; // game 2: a catch, a bleeding wound and a drop
-    random.Countdowns(p, c);
+    Countdowns(p, c);
     tap(p + c[0] - 1, "kp1");
     tap(p + 1, "kp2");
     settled = std::max(p + c[0], p + c[2] + 25);

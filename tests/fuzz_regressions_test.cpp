@@ -36,16 +36,6 @@ const FuzzTarget Targets[] = {
     {"wave", WaveFuzzOne},
 };
 
-std::vector<fs::path> FilesIn(const fs::path& dir) {
-    std::vector<fs::path> files;
-    if (fs::is_directory(dir))
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-                files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 void PrintTo(const FuzzTarget& target, std::ostream* out) {
     *out << target.name;
 }

@@ -25,16 +25,6 @@ const fs::path FuzzDir = fs::path(MORVELIN_SOURCE_DIR) / "tests" / "fuzz";
 const fs::path SeedDir = FuzzDir / "music" / "corpus";
 const fs::path RegressionDir = FuzzDir / "regressions" / "music";
 
-std::vector<fs::path> FilesIn(const fs::path& dir) {
-    std::vector<fs::path> files;
-    if (fs::is_directory(dir))
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-                files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 std::set<std::string> Names(const std::vector<fs::path>& files) {
     std::set<std::string> names;
     for (const fs::path& file : files)

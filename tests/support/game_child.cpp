@@ -1,5 +1,7 @@
 #include "support/game_child.h"
 
+#include "support/run_game_process.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -52,13 +54,7 @@ GameChild RunGameChild(const std::string& dir, const std::vector<std::string>& a
         for (const auto& [name, value] : setup.environment)
             setenv(name.c_str(), value.c_str(), 1);
         if (setup.prepare && !setup.prepare()) _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(MORVELIN_EXE));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVELIN_EXE, argv.data());
-        _exit(127);
+        ExecGame(args);
     }
     close(outPipe[1]);
     close(errPipe[1]);

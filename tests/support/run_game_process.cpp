@@ -1,5 +1,6 @@
 #include "support/run_game_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,26 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(dir))
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void ExecGame(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(MORVELIN_EXE));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(MORVELIN_EXE, argv.data());
+    _exit(127);
+}
+
 GameRun RunGameProcess(const std::string& dir, const std::vector<std::string>& args) {
     std::string outPath = dir + "/.stdout";
     std::string errPath = dir + "/.stderr";
@@ -41,13 +62,7 @@ GameRun RunGameProcess(const std::string& dir, const std::vector<std::string>& a
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(MORVELIN_EXE));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(MORVELIN_EXE, argv.data());
-        _exit(127);
+        ExecGame(args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
