@@ -2,12 +2,12 @@
 // with 8, 64 and 256 buffers sounding, against the same buffers mixed by SDL_MixAudioFormat in
 // the same run; and the start-up cost of synthesising the game's 72 voices.
 #include "platform/platform.h"
+#include "platform/sdl_reference_mix.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,7 +59,7 @@ Scene MakeScene(int count) {
             source[2 * i + 1] = int16_t((int64_t(value) * right) >> 16);
         }
         scene.sdlSources.push_back(std::move(source));
-        scene.sdlVolumes.push_back(int(std::lround(SDL_MIX_MAXVOLUME * std::pow(10.0, volume / 2000.0))));
+        scene.sdlVolumes.push_back(ReferenceMixVolume(std::pow(10.0, volume / 2000.0)));
         scene.sdlPositions.push_back(0);
     }
     return scene;
@@ -81,9 +81,7 @@ void MixSecondSdl(Scene& scene, int16_t* out) {
             uint32_t mixed = 0;
             while (mixed < block) {
                 uint32_t run = std::min(block - mixed, length - position);
-                SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out + 2 * mixed),
-                                   reinterpret_cast<const Uint8*>(source.data() + 2 * position), AUDIO_S16SYS,
-                                   run * 4, scene.sdlVolumes[n]);
+                ReferenceMixInto(out + 2 * mixed, source.data() + 2 * position, run, scene.sdlVolumes[n]);
                 mixed += run;
                 position = (position + run) % length;
             }
