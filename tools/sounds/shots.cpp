@@ -7,7 +7,7 @@
 
 namespace sounds {
 
-constexpr double EFFECT_PEAK = 118.0;
+constexpr double EFFECT_PEAK = 80.0; // -4 dBFS: a catch plays SHOT1 and FU together, over GO and the music
 
 Samples MakeShot1(int count) {
     Take take(count);
