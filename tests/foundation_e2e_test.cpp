@@ -1,5 +1,8 @@
 // The headless game run as a separate process, as the recordings and later tests use it.
+#include "support/game_child.h"
 #include "support/run_game_process.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,25 @@ TEST(HeadlessRun, UnusableArgumentsStopBeforeTheStart) {
         EXPECT_EQ(run.out.find("frames"), std::string::npos);
     }
     EXPECT_FALSE(FileExists(dir + "/MorBest.dat")) << "nothing started";
+}
+
+// No screen at all (no X display, no Wayland): the box is said on standard error and the game
+// ends with a failure instead of running unseen.
+TEST(RealRun, WithoutADisplayTheGameSaysSoAndEnds) {
+    std::string dir = MakeTempDir();
+    GameChildSetup setup;
+    setup.prepare = [] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        return true;
+    };
+    setup.environment = {{"SDL_AUDIODRIVER", "dummy"},
+                         {"LSAN_OPTIONS", "suppressions=" MORVELIN_SOURCE_DIR "/tests/lsan.supp"}};
+    GameChild run = RunGameChild(dir, {}, setup);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find("DirectDrawCreate Error"), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(dir + "/MorBest.dat")) << "the game never started";
 }
 
 } // namespace

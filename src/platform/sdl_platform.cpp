@@ -100,6 +100,14 @@ void Draw(const uint8_t* indices, const PaletteEntry* palette) {
 
 bool SdlCreateWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // Without a screen SDL falls back to drawing nowhere; the game would run unseen forever.
+    // That is no display, unless the player asked for such a driver by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     Sdl.videoStarted = true;
     int scale = Platform().windowScale;
     if (scale > 0) {
