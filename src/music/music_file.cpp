@@ -3,6 +3,7 @@
 // music, never a read or write outside the blocks.
 #include "music/music_file.h"
 
+#include "music/music_layout.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 
@@ -15,19 +16,7 @@ uint32_t* MusicTracks[MUSIC_TRACK_COUNT];
 namespace {
 
 constexpr const char* MUSIC_FILE = "Morvelin.sqm";
-constexpr int HEADER_BYTES = 1048;
-constexpr int INSTRUMENT_BYTES = 340;
-constexpr int OFFSET_STEP_MS = 8;
-constexpr int OFFSET_LOOP_START = 12;
-constexpr int OFFSET_END_STEP = 16;
-constexpr int OFFSET_LENGTH = 20;
-constexpr int OFFSET_INSTRUMENTS = 24;
-constexpr int OFFSET_DRUM_VOLUME = 1044;
-constexpr int RECORD_OCTAVE = 0;
-constexpr int RECORD_SAMPLE_LENGTH = 4;
-constexpr int RECORD_VOLUME = 8;
-constexpr int RECORD_WAVE = 20;
-constexpr int RECORD_ENVELOPE = 276;
+using namespace music_layout;
 
 // The drum kit's filled slots; each sample sits twice, loud in the even slot, soft in the odd.
 constexpr int DrumKitSlots[12] = {472, 473, 474, 475, 476, 477, 480, 481, 482, 483, 484, 485};

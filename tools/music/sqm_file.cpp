@@ -1,20 +1,13 @@
 // The byte layout of a music file, written and read field by field in little-endian order.
 #include "score.h"
 
+#include "music/music_layout.h"
+
 namespace sqm {
 
 namespace {
 
-constexpr int OFFSET_STEP_MS = 8;
-constexpr int OFFSET_LOOP_START = 12;
-constexpr int OFFSET_END_STEP = 16;
-constexpr int OFFSET_LENGTH = 20;
-constexpr int OFFSET_INSTRUMENTS = 24;
-constexpr int OFFSET_DRUM_VOLUME = 1044;
-constexpr int RECORD_SAMPLE_LENGTH = 4;
-constexpr int RECORD_VOLUME = 8;
-constexpr int RECORD_WAVE = 20;
-constexpr int RECORD_ENVELOPE = 276;
+using namespace music_layout;
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int b = 0; b < 4; ++b)
