@@ -1,11 +1,11 @@
-// The fuzz targets of the best-score file, the WAVE resources and the bitmaps in the normal run:
-// every seed and every input that ever made a target fail is replayed through the same entry; the
-// libFuzzer targets themselves run for a bounded time when clang-14 is there to build them; and the
-// whole game runs on damaged sheets and sounds as it runs on missing ones. (The music target has
-// its own test, music_fuzz_test.)
+// The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file in
+// the normal run: every seed and every input that ever made a target fail is replayed through the
+// same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to
+// build them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
+#include "fuzz/music_fuzz.cpp"
 #include "fuzz/wave_fuzz.cpp"
 
 #include "platform/screen.h"
@@ -34,6 +34,7 @@ const FuzzTarget Targets[] = {
     {"best_file", BestFileFuzzOne},
     {"bitmap", BitmapFuzzOne},
     {"wave", WaveFuzzOne},
+    {"music", MusicFuzzOne},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) {

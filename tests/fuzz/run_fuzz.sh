@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the fuzz targets with clang++-14 and libFuzzer and fuzzes one of them for a bounded time
-# from its committed seeds. Every input that fails (crash, sanitizer report, leak, time-out, too
-# much memory) is written into tests/fuzz/regressions/NAME/, to be committed: the regression test
-# replays that directory in every normal test run from then on.
+# Builds the fuzz targets (best_file, wave, bitmap, music) with clang++-14 and libFuzzer and
+# fuzzes one of them for a bounded time from its committed seeds in tests/fuzz/corpus/NAME/.
+# Every input that fails (crash, sanitizer report, leak, time-out, too much memory) is written
+# into tests/fuzz/regressions/NAME/, to be committed: the regression test replays that directory
+# in every normal test run from then on.
 #   sh tests/fuzz/run_fuzz.sh NAME SECONDS BUILD_DIR
 # Exits 77 when clang++-14 or its libFuzzer runtime is missing, 1 when the fuzzer failed.
 set -u

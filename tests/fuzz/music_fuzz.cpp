@@ -1,16 +1,11 @@
-// One fuzz input through the music player as the game runs it: the bytes are the music file,
-// then the voices and drum kit are set up from it and a few thousand steps are played over the
-// headless sound device. Shared by the libFuzzer target and the test that replays kept inputs.
-#pragma once
+// Any bytes as the music file, played as the game plays it: the voices and the drum kit are set up
+// from it and a few thousand steps run over the headless sound device. The drum kit is the one
+// built in, so this target links the game's resources.
+#include "fuzz/fuzz_common.h"
 
+#include "game/catalogue.h"
 #include "music/music_file.h"
 #include "music/sequencer.h"
-#include "platform/clock.h"
-#include "platform/platform.h"
-#include "sound/sound_table.h"
-
-#include <cstdint>
-#include <cstdio>
 
 namespace music_fuzz {
 
@@ -18,22 +13,13 @@ constexpr uint32_t FUZZ_MAX_VOICE_SAMPLES = 4096; // keeps an input's synthesis 
 constexpr int FUZZ_FRAMES_ON_THE_CLOCK = 8;       // steps timed by the file's own stepMs
 constexpr int FUZZ_STEPS = 2000;
 
-struct DrumSample {
-    const char* name;
-    int slot;
-};
-constexpr DrumSample FuzzDrumKit[12] = {
-    {"BASS1", 472}, {"BASS1", 473}, {"BASS2", 474}, {"BASS2", 475}, {"SNARE1", 476},  {"SNARE1", 477},
-    {"HAT1", 480},  {"HAT1", 481},  {"HAT2", 482},  {"HAT2", 483},  {"SYMBAL1", 484}, {"SYMBAL1", 485},
-};
+} // namespace music_fuzz
 
-inline int RunMusicInput(const uint8_t* data, size_t size) {
+int MusicFuzzOne(const uint8_t* data, size_t size) {
+    using namespace music_fuzz;
     // Every input starts from a fresh device and a zero header, as the game starts.
-    Platform().headless = true;
     Platform().audioPath.clear();
-    ReleaseSound();
-    HeadlessSetTicks(0);
-    InitSound(0);
+    FuzzFreshSound();
     Music = MusicHeader{};
     ReleaseMusicTracks();
 
@@ -46,7 +32,8 @@ inline int RunMusicInput(const uint8_t* data, size_t size) {
     std::fclose(file);
 
     MusicPlayer player{-1, 0};
-    for (const DrumSample& drum : FuzzDrumKit)
+    // The drum kit as the game loads it.
+    for (const SoundLoad& drum : DrumLoads)
         LoadWaveResource(drum.name, drum.slot);
     // Long voices are refused above the device's bound anyway; below it they only cost time.
     for (InstrumentRecord& in : Music.instruments)
@@ -70,4 +57,8 @@ inline int RunMusicInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-} // namespace music_fuzz
+#ifndef MORVELIN_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return MusicFuzzOne(data, size);
+}
+#endif
