@@ -7,6 +7,7 @@
 // --tracks 02 plays only note track 0 and the drum track (3 is the drums); the others are silent.
 // The recording holds the steps before the loop and N passes of the loop (2 by default), and
 // ends when the step after the last would fall due.
+#include "game/catalogue.h"
 #include "music/music_file.h"
 #include "music/sequencer.h"
 #include "platform/clock.h"
@@ -20,17 +21,6 @@
 #include <string>
 
 namespace {
-
-struct DrumSample {
-    const char* name;
-    int slot;
-};
-
-// As the game loads its kit: each sample twice, the twin at 70 % volume.
-constexpr DrumSample DrumKit[12] = {
-    {"BASS1", 472}, {"BASS1", 473}, {"BASS2", 474}, {"BASS2", 475}, {"SNARE1", 476},  {"SNARE1", 477},
-    {"HAT1", 480},  {"HAT1", 481},  {"HAT2", 482},  {"HAT2", 483},  {"SYMBAL1", 484}, {"SYMBAL1", 485},
-};
 
 constexpr int64_t MAX_FRAMES = 60 * 60 * 1000 / 13; // an hour of music at most
 
@@ -88,7 +78,8 @@ int main(int argc, char** argv) {
             for (int32_t s = 0; s < Music.length; ++s)
                 MusicTracks[t][s] = 0;
     MusicPlayer player{-1, 0};
-    for (const DrumSample& drum : DrumKit)
+    // The kit as the game loads it: each sample twice, the twin at 70 % volume.
+    for (const SoundLoad& drum : DrumLoads)
         LoadWaveResource(drum.name, drum.slot);
     PrepareMusic();
     player.lastTick = GetTickCount();
