@@ -3,6 +3,8 @@
 // the best total already stored.
 #include "game/best_file.h"
 
+#include "platform/little_endian.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -19,17 +21,13 @@ constexpr const char* BEST_TEMP_FILE = "MorBest.dat.tmp";
 void Decode(const uint8_t* bytes) {
     std::memcpy(BestRecord.magic, bytes, 3);
     BestRecord.reserved = bytes[3];
-    uint32_t total = uint32_t(bytes[4]) | (uint32_t(bytes[5]) << 8) | (uint32_t(bytes[6]) << 16) |
-                     (uint32_t(bytes[7]) << 24);
-    BestRecord.bestTotal = static_cast<int32_t>(total);
+    BestRecord.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
 }
 
 void Encode(uint8_t* bytes) {
     std::memcpy(bytes, BestRecord.magic, 3);
     bytes[3] = BestRecord.reserved;
-    uint32_t total = static_cast<uint32_t>(BestRecord.bestTotal);
-    for (int i = 0; i < 4; ++i)
-        bytes[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+    WriteLe(bytes + 4, static_cast<uint32_t>(BestRecord.bestTotal), 4);
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {

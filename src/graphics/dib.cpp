@@ -1,13 +1,8 @@
 #include "graphics/dib.h"
 
-namespace {
+#include "platform/little_endian.h"
 
-uint32_t Read32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t Read16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+namespace {
 
 constexpr uint32_t INFO_HEADER_BYTES = 40;
 
@@ -15,11 +10,11 @@ constexpr uint32_t INFO_HEADER_BYTES = 40;
 
 bool ReadDibColors(const uint8_t* data, uint32_t size, DibImage* out) {
     if (data == nullptr || size < INFO_HEADER_BYTES) return false;
-    uint32_t headerSize = Read32(data);
+    uint32_t headerSize = ReadLe32(data);
     if (headerSize < INFO_HEADER_BYTES || headerSize > size) return false;
-    int bitCount = Read16(data + 14);
+    int bitCount = ReadLe16(data + 14);
     if (bitCount != 1 && bitCount != 4 && bitCount != 8) return false;
-    uint32_t used = Read32(data + 32);
+    uint32_t used = ReadLe32(data + 32);
     uint32_t count = used != 0 ? used : (1u << bitCount);
     if (count > 256) return false;
     if (uint64_t(headerSize) + uint64_t(count) * 4 > size) return false;
@@ -31,10 +26,10 @@ bool ReadDibColors(const uint8_t* data, uint32_t size, DibImage* out) {
 
 bool ReadDib(const uint8_t* data, uint32_t size, DibImage* out) {
     if (!ReadDibColors(data, size, out)) return false;
-    int32_t width = static_cast<int32_t>(Read32(data + 4));
-    int32_t height = static_cast<int32_t>(Read32(data + 8));
-    uint16_t planes = Read16(data + 12);
-    uint32_t compression = Read32(data + 16);
+    int32_t width = static_cast<int32_t>(ReadLe32(data + 4));
+    int32_t height = static_cast<int32_t>(ReadLe32(data + 8));
+    uint16_t planes = ReadLe16(data + 12);
+    uint32_t compression = ReadLe32(data + 16);
     if (planes != 1 || compression != 0) return false;
     if (width <= 0 || width > 65536 || height == 0 || height < -65536 || height > 65536) return false;
     out->width = width;
@@ -42,7 +37,7 @@ bool ReadDib(const uint8_t* data, uint32_t size, DibImage* out) {
     out->height = height > 0 ? height : -height;
     uint64_t rowBits = uint64_t(width) * uint64_t(out->bitCount);
     out->rowBytes = static_cast<uint32_t>(((rowBits + 31) / 32) * 4);
-    uint64_t start = uint64_t(Read32(data)) + uint64_t(out->colorCount) * 4;
+    uint64_t start = uint64_t(ReadLe32(data)) + uint64_t(out->colorCount) * 4;
     if (start + uint64_t(out->rowBytes) * uint64_t(out->height) > size) return false;
     out->rows = data + start;
     return true;

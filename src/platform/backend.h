@@ -11,7 +11,6 @@ uint32_t HeadlessTicks();
 void HeadlessPumpInput();
 bool HeadlessOpenScreen(int width, int height);
 void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
-void HeadlessCloseScreen();
 
 // SDL2: the real window, keyboard, clock and screen.
 bool SdlCreateWindow();
@@ -22,7 +21,7 @@ int SdlLocalSeconds();
 void SdlSleep(int ms);
 void SdlPumpInput();
 bool SdlOpenScreen(int width, int height);
-void SdlPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
+void SdlPresent(const uint8_t* indices, const PaletteEntry* palette);
 void SdlRefreshPalette(const PaletteEntry* palette);
 void SdlCloseScreen();
 bool SdlMessageBox(const char* text, const char* caption);

@@ -2,7 +2,6 @@
 // the flip of its frame, and a screen in memory whose chosen frames become PNG files.
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/frame_log.h"
 #include "platform/platform.h"
 #include "platform/rss_log.h"
 
@@ -61,7 +60,6 @@ bool HeadlessOpenScreen(int, int) {
     Headless.framesShown = 0;
     Headless.framesInjected = 0;
     Headless.nextEvent = 0;
-    OpenFrameLog();
     return true;
 }
 
@@ -69,7 +67,6 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
     StoreShownPicture(indices, palette);
     if (!isFrame) return;
     int frame = ++Headless.framesShown;
-    LogFrameShown();
     const PlatformOptions& options = Platform();
     LogResidentMemory(frame, options.frames);
     if (!options.captureDir.empty() && IsCaptured(frame)) {
@@ -78,8 +75,4 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
         if (!WritePng(path, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT))
             std::fprintf(stderr, "cannot write %s\n", path);
     }
-}
-
-void HeadlessCloseScreen() {
-    CloseFrameLog();
 }

@@ -3,6 +3,7 @@
 // file is the moment k / 22050 s of the virtual clock, so a sound restarted at t ms starts at
 // sample floor(t * 22050 / 1000), and the file ends at the moment the device closes.
 #include "platform/backend.h"
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/sound_mixer.h"
 
@@ -27,11 +28,6 @@ struct HeadlessSound {
 
 HeadlessSound Sound;
 
-void PutLe(uint8_t* at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void WriteWavHeader(std::FILE* file, uint64_t frames) {
     // A file too long for the RIFF sizes (13 hours) keeps the largest sizes it can state.
     uint64_t data = std::min<uint64_t>(frames * BYTES_PER_FRAME, 0xFFFFFFFFu - WAV_HEADER_BYTES);
@@ -41,15 +37,15 @@ void WriteWavHeader(std::FILE* file, uint64_t frames) {
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 4; ++i)
             header[tagAt[t] + i] = static_cast<uint8_t>(tags[t][i]);
-    PutLe(header + 4, static_cast<uint32_t>(data + WAV_HEADER_BYTES - 8), 4);
-    PutLe(header + 16, 16, 4);
-    PutLe(header + 20, 1, 2); // PCM
-    PutLe(header + 22, CHANNELS, 2);
-    PutLe(header + 24, SOUND_SAMPLE_RATE, 4);
-    PutLe(header + 28, SOUND_SAMPLE_RATE * BYTES_PER_FRAME, 4);
-    PutLe(header + 32, BYTES_PER_FRAME, 2);
-    PutLe(header + 34, 16, 2);
-    PutLe(header + 40, static_cast<uint32_t>(data), 4);
+    WriteLe(header + 4, static_cast<uint32_t>(data + WAV_HEADER_BYTES - 8), 4);
+    WriteLe(header + 16, 16, 4);
+    WriteLe(header + 20, 1, 2); // PCM
+    WriteLe(header + 22, CHANNELS, 2);
+    WriteLe(header + 24, SOUND_SAMPLE_RATE, 4);
+    WriteLe(header + 28, SOUND_SAMPLE_RATE * BYTES_PER_FRAME, 4);
+    WriteLe(header + 32, BYTES_PER_FRAME, 2);
+    WriteLe(header + 34, 16, 2);
+    WriteLe(header + 40, static_cast<uint32_t>(data), 4);
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header) Sound.writeFailed = true;
 }
 
@@ -57,7 +53,7 @@ void MixFrames(uint32_t frames) {
     MixStereo(Sound.block, frames);
     if (!Sound.file) return;
     for (uint32_t i = 0; i < frames * CHANNELS; ++i)
-        PutLe(Sound.bytes + 2 * i, static_cast<uint16_t>(Sound.block[i]), 2);
+        WriteLe(Sound.bytes + 2 * i, static_cast<uint16_t>(Sound.block[i]), 2);
     if (std::fwrite(Sound.bytes, BYTES_PER_FRAME, frames, Sound.file) != frames) Sound.writeFailed = true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include "platform/backend.h"
+#include "platform/frame_log.h"
 #include "platform/platform.h"
 
 #include <png.h>
@@ -25,14 +26,17 @@ const uint8_t* ShownPictureRgb() {
 }
 
 bool OpenScreen(int width, int height) {
-    return PlatformIsHeadless() ? HeadlessOpenScreen(width, height) : SdlOpenScreen(width, height);
+    bool open = PlatformIsHeadless() ? HeadlessOpenScreen(width, height) : SdlOpenScreen(width, height);
+    if (open) OpenFrameLog();
+    return open;
 }
 
 void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
     if (PlatformIsHeadless())
         HeadlessPresent(indices, palette, isFrame);
     else
-        SdlPresent(indices, palette, isFrame);
+        SdlPresent(indices, palette);
+    if (isFrame) LogFrameShown();
 }
 
 void RefreshScreenPalette(const PaletteEntry* palette) {
@@ -40,10 +44,8 @@ void RefreshScreenPalette(const PaletteEntry* palette) {
 }
 
 void CloseScreen() {
-    if (PlatformIsHeadless())
-        HeadlessCloseScreen();
-    else
-        SdlCloseScreen();
+    if (!PlatformIsHeadless()) SdlCloseScreen();
+    CloseFrameLog();
 }
 
 void ShowMessageBox(const char* text, const char* caption) {

@@ -26,7 +26,8 @@ void CloseScreen();
 // A modal message box; headless, and wherever no box can be shown, the text goes to standard error.
 void ShowMessageBox(const char* text, const char* caption);
 
-// The picture last shown, as RGB (320 x 240 x 3), for tests and screenshots.
+// The picture last shown, as RGB (320 x 240 x 3), for tests and screenshots: headless it is
+// kept at every flip, in a window only when a screenshot is taken.
 const uint8_t* ShownPictureRgb();
 // Writes an RGB picture as a PNG file; false on failure.
 bool WritePng(const char* path, const uint8_t* rgb, int width, int height);

@@ -2,7 +2,6 @@
 // scaled by the largest whole factor that fits and centred on black, keys turned into the
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
-#include "platform/frame_log.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -20,6 +19,7 @@ struct SdlState {
     SDL_Texture* texture;
     SDL_Joystick* joystick;
     uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
+    PaletteEntry palette[256];
     uint32_t argb[SCREEN_WIDTH * SCREEN_HEIGHT];
 };
 
@@ -78,15 +78,17 @@ void SaveScreenshot() {
         std::snprintf(name, sizeof name, "morvelin-%03d.png", n);
         struct stat info;
         if (stat(name, &info) == 0) continue;
+        // Only now: the frames themselves need no RGB picture.
+        StoreShownPicture(Sdl.shown, Sdl.palette);
         WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
         return;
     }
 }
 
-void Draw(const uint8_t* indices, const PaletteEntry* palette) {
+void Draw() {
     if (!Sdl.renderer || !Sdl.texture) return;
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
-        const PaletteEntry& c = palette[indices[i]];
+        const PaletteEntry& c = Sdl.palette[Sdl.shown[i]];
         Sdl.argb[i] = 0xFF000000u | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
     }
     SDL_UpdateTexture(Sdl.texture, nullptr, Sdl.argb, SCREEN_WIDTH * 4);
@@ -211,20 +213,17 @@ bool SdlOpenScreen(int width, int height) {
     SDL_RenderSetIntegerScale(Sdl.renderer, SDL_TRUE);
     Sdl.texture =
         SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    OpenFrameLog();
     return Sdl.texture != nullptr;
 }
 
-void SdlPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+void SdlPresent(const uint8_t* indices, const PaletteEntry* palette) {
     SDL_memcpy(Sdl.shown, indices, sizeof Sdl.shown);
-    StoreShownPicture(indices, palette);
-    Draw(indices, palette);
-    if (isFrame) LogFrameShown();
+    SdlRefreshPalette(palette);
 }
 
 void SdlRefreshPalette(const PaletteEntry* palette) {
-    StoreShownPicture(Sdl.shown, palette);
-    Draw(Sdl.shown, palette);
+    SDL_memcpy(Sdl.palette, palette, sizeof Sdl.palette);
+    Draw();
 }
 
 void SdlCloseScreen() {
@@ -232,7 +231,6 @@ void SdlCloseScreen() {
     if (Sdl.renderer) SDL_DestroyRenderer(Sdl.renderer);
     Sdl.texture = nullptr;
     Sdl.renderer = nullptr;
-    CloseFrameLog();
 }
 
 bool SdlMessageBox(const char* text, const char* caption) {

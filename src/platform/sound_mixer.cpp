@@ -47,6 +47,13 @@ int32_t GainOf(int32_t attenuation) {
     return static_cast<int32_t>(std::lround(MIXER_UNITY_GAIN * std::pow(10.0, attenuation / 2000.0)));
 }
 
+// The generation stays, so that the entry's next buffer gets ids of its own.
+void Free(MixerBuffer& buffer) {
+    delete[] buffer.samples;
+    buffer.samples = nullptr;
+    buffer.playing = false;
+}
+
 void UpdateGains(MixerBuffer& buffer) {
     MixerGains(buffer.volume, buffer.pan, &buffer.gainLeft, &buffer.gainRight);
 }
@@ -139,19 +146,12 @@ bool MixerSetPan(SoundBufferId id, int32_t hundredthsDb) {
 }
 
 void MixerRelease(SoundBufferId id) {
-    if (MixerBuffer* buffer = Find(id)) {
-        delete[] buffer->samples;
-        buffer->samples = nullptr;
-        buffer->playing = false;
-    }
+    if (MixerBuffer* buffer = Find(id)) Free(*buffer);
 }
 
 void MixerReleaseAll() {
-    for (MixerBuffer& buffer : Buffers) {
-        delete[] buffer.samples;
-        buffer.samples = nullptr;
-        buffer.playing = false;
-    }
+    for (MixerBuffer& buffer : Buffers)
+        Free(buffer);
 }
 
 SoundBufferState MixerQuery(SoundBufferId id) {

@@ -8,7 +8,7 @@ WindowHandle GameWindow;
 
 int WinMain() {
     GameWindow = CreateGameWindow(WindowProc);
-    if (InitDisplay(GameWindow, 320, 240) == 0) {
+    if (InitDisplay(GameWindow, SCREEN_WIDTH, SCREEN_HEIGHT) == 0) {
         DestroyGameWindow(GameWindow);
         return 1; // no display: the box has told the player; this is no success
     }
