@@ -3,6 +3,7 @@
 // the run records is compared with a run without any music file: a silent file sounds exactly
 // like no file at all, a partly playable one is heard.
 #include "support/game_child.h"
+#include "support/le_bytes.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,6 @@ const char* const MatchScript = "30 tap space\n"
                                 "200 tap kp1\n210 tap kp2\n220 tap kp3\n"
                                 "420 tap space\n480 tap space\n";
 constexpr int MATCH_FRAMES = 600;
-
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-uint32_t Get32(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= uint32_t(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
-    return value;
-}
 
 std::string Tune() {
     std::string bytes = ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm");

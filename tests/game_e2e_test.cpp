@@ -245,6 +245,14 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     Predictor random;
     Script script;
     std::vector<int> frames;
+    // SPACE closes a game; the result table is captured once fully open, and SPACE again goes on.
+    auto CloseGame = [&](int spaceFrame) {
+        script.Tap(spaceFrame, "space");
+        const int results = spaceFrame + AFTER_CLOSE;
+        frames.push_back(results + 22);
+        script.Tap(results + 25, "space");
+        return results;
+    };
 
     // Title: SPACE shows in frame 71, the first game starts after it, at 0.923 s: second 0.
     const int titleLast = 71;
@@ -263,10 +271,7 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     for (int k = 1; k <= 22; ++k)
         frames.push_back(p0 + k - 1); // the opening wipe
     frames.push_back(s0);
-    script.Tap(s0 + 2, "space");
-    const int r0 = s0 + 2 + AFTER_CLOSE;
-    frames.push_back(r0 + 22);
-    script.Tap(r0 + 25, "space");
+    const int r0 = CloseGame(s0 + 2);
 
     // Game 1 (gravity 112): caught after 5, 10 and 15 fall frames.
     const int p1 = r0 + 25 + AFTER_CLOSE;
@@ -282,10 +287,7 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     const int32_t score1 = 900 - y1[0] - y1[1] - y1[2];
     EXPECT_EQ(score1, 194 + 176 + 148);
     frames.push_back(s1 + 1);
-    script.Tap(s1 + 3, "space");
-    const int r1 = s1 + 3 + AFTER_CLOSE;
-    frames.push_back(r1 + 22);
-    script.Tap(r1 + 25, "space");
+    const int r1 = CloseGame(s1 + 3);
 
     // Game 2 (gravity 160): lane 0 caught at GO, lane 1 wounded at once, lane 2 dropped.
     const int p2 = r1 + 25 + AFTER_CLOSE;
@@ -374,7 +376,7 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     EXPECT_EQ(stored, total);
 
     Recording sound;
-    if (!sound.Load(dir + "/run.wav")) GTEST_SKIP() << "no sound recorded";
+    ASSERT_TRUE(sound.Load(dir + "/run.wav")) << "no sound recorded";
     // "BEST" with the first frame of the last table, out of silence.
     EXPECT_EQ(sound.Peak(FrameMs(r2) - 200, 200), 0);
     EXPECT_GT(sound.Peak(FrameMs(r2), 300), 1000);
@@ -440,7 +442,7 @@ TEST_F(GameE2eTest, GameScoringNothingStartsANewMatch) {
     ExpectFrame(dir, r2 + 22, "MORVELIN");
 
     Recording sound;
-    if (!sound.Load(dir + "/run.wav")) GTEST_SKIP() << "no sound recorded";
+    ASSERT_TRUE(sound.Load(dir + "/run.wav")) << "no sound recorded";
     // "READY" at game 0 of both matches, nothing at game 1 until the darts fly.
     EXPECT_GT(sound.Peak(FrameMs(p0), 300), 1000);
     EXPECT_EQ(sound.Peak(FrameMs(p1) - 200, 500), 0);

@@ -8,6 +8,7 @@
 #include "platform/resources.h"
 #include "shell/input.h"
 #include "sound/sound_table.h"
+#include "support/headless_start.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,7 @@ class LaneTest : public ::testing::Test {
     Lane lanes[3]{};
 
     void SetUp() override {
-        Platform().headless = true;
-        HeadlessSetTicks(0);
-        RandomSeed = 1;
-        ResetInputWords();
-        ASSERT_EQ(InitDisplay(0, 320, 240), 1);
+        ASSERT_TRUE(StartHeadlessScreen());
         Surface* creature = SolidSheet(128, 192);
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
@@ -362,7 +359,7 @@ class LaneSoundTest : public LaneTest {
                 EmbeddedResource{names[i], RESOURCE_WAVE, waves[i].data(), uint32_t(waves[i].size())});
         table.push_back(EmbeddedResource{nullptr, 0, nullptr, 0});
         SetResourceTable(table.data());
-        if (InitSound(0) == 0) GTEST_SKIP() << "no sound device";
+        ASSERT_EQ(InitSound(0), 1) << "the headless sound device always opens";
         for (int i = 0; i < 5; ++i)
             ASSERT_EQ(LoadWaveResource(names[i], i), 1);
     }

@@ -1,5 +1,6 @@
 // The music in a whole headless run of the game: a run with a music file and the same run without
 // one differ by the music alone, so their difference shows when each step sounded.
+#include "support/le_bytes.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,6 @@ std::vector<size_t> Onsets(const std::vector<bool>& differs) {
 
 size_t SampleAt(uint32_t ms) {
     return size_t(uint64_t(ms) * SAMPLE_RATE / 1000);
-}
-
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(uint8_t(value >> (8 * i)));
 }
 
 // One click a step: instrument 0 sounds a flat 9 ms voice (it begins at full level, so its first

@@ -5,6 +5,8 @@
 #include "platform/sound_device.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
+#include "support/headless_start.h"
+#include "support/le_bytes.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,6 @@
 namespace {
 
 constexpr size_t HEADER_BYTES = 1048;
-
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(uint8_t(value >> (8 * i)));
-}
 
 // A music file whose every field is distinct, so that a field read from a wrong offset shows.
 struct FileImage {
@@ -204,10 +201,7 @@ TEST_F(MusicFileTest, WithoutTheFileNothingChanges) {
 class PrepareMusicTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
-        Platform().audioPath.clear();
-        HeadlessSetTicks(0);
-        ASSERT_EQ(InitSound(0), 1);
+        ASSERT_TRUE(StartHeadlessSound());
         const char* names[6] = {"BASS1", "BASS2", "SNARE1", "HAT1", "HAT2", "SYMBAL1"};
         const int slots[6] = {472, 474, 476, 480, 482, 484};
         for (int d = 0; d < 6; ++d) {

@@ -3,9 +3,10 @@
 // tracks longer than a million steps before anything is read. Each file here runs the headless
 // game for one frame; the whole process is timed and its peak resident memory taken from its
 // rusage. Under AddressSanitizer the memory figures include the sanitizer's own, so the bound
-// holds a fortiori for the plain build; the time bound is asserted only where the file must be
-// refused, as the synthesis of the longest voices the device takes is many times slower there.
+// holds a fortiori for the plain build. The time is only printed: the synthesis of the longest
+// voices the device takes is many times slower under the sanitizers.
 #include "support/game_child.h"
+#include "support/le_bytes.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr long MEMORY_BOUND_KB = 150 * 1000;
 constexpr size_t HEADER_BYTES = 1048;
-
-void Put32(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
 
 std::string Tune() {
     std::string bytes = ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm");

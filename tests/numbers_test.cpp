@@ -71,21 +71,27 @@ const NumberCase NumberCases[] = {
     {1000000, "999999"}, {INT_MAX, "999999"}, {105, "...105"}, {1800, "..1800"},
 };
 
-TEST_F(NumbersTest, LargeNumbersAreRightAlignedInSixPositions) {
-    for (const NumberCase& c : NumberCases) {
-        SCOPED_TRACE(c.value);
-        ClearBackBuffer();
-        DrawLargeNumber(c.value, 107, 208);
-        EXPECT_EQ(ReadField(107, 208, 16, 32, LARGE_INK), c.shown);
-    }
-}
+// Both sizes of digit, each drawn where the game draws it.
+struct NumberField {
+    const char* name;
+    void (*draw)(int32_t value, int32_t x, int32_t y);
+    int x, y, digitWidth, digitHeight;
+    uint8_t ink;
+};
 
-TEST_F(NumbersTest, SmallNumbersAreRightAlignedInSixPositions) {
-    for (const NumberCase& c : NumberCases) {
-        SCOPED_TRACE(c.value);
-        ClearBackBuffer();
-        DrawSmallNumber(c.value, 160, 136);
-        EXPECT_EQ(ReadField(160, 136, 8, 16, SMALL_INK), c.shown);
+const NumberField NumberFields[] = {
+    {"large", DrawLargeNumber, 107, 208, 16, 32, LARGE_INK},
+    {"small", DrawSmallNumber, 160, 136, 8, 16, SMALL_INK},
+};
+
+TEST_F(NumbersTest, NumbersAreRightAlignedInSixPositions) {
+    for (const NumberField& f : NumberFields) {
+        for (const NumberCase& c : NumberCases) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(c.value));
+            ClearBackBuffer();
+            f.draw(c.value, f.x, f.y);
+            EXPECT_EQ(ReadField(f.x, f.y, f.digitWidth, f.digitHeight, f.ink), c.shown);
+        }
     }
 }
 

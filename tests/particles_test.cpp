@@ -154,10 +154,14 @@ TEST_F(ParticlesTest, WoundedCreatureFillsThePoolAndAllFallAway) {
         maxAlive = std::max(maxAlive, Alive());
     }
     EXPECT_EQ(maxAlive, PARTICLE_COUNT);
+    ParticlePool cleared;
+    std::copy(std::begin(pool), std::end(pool), std::begin(cleared));
+    ASSERT_GT(Alive(), 0);
+    ClearParticles(cleared); // a new game starts with no blood about
+    for (const Particle& q : cleared)
+        EXPECT_EQ(q.active, 0);
     for (int frame = 0; frame < 43; ++frame)
         UpdateParticles(pool);
-    EXPECT_EQ(Alive(), 0);
-    ClearParticles(pool);
     EXPECT_EQ(Alive(), 0);
 }
 

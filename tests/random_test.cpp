@@ -34,10 +34,12 @@ TEST_F(RandomTest, FirstResultsFromTheStartValue) {
 }
 
 TEST_F(RandomTest, ResultIsBits16To30OfTheSeed) {
-    RandomSeed = 0xFFFFFFFFu; // the step wraps around 2^32
-    uint32_t next = 0xFFFFFFFFu * 214013u + 2531011u;
-    EXPECT_EQ(NextRandom(), static_cast<int32_t>((next >> 16) & 0x7FFF));
-    EXPECT_EQ(RandomSeed, next);
+    RandomSeed = 0xFFFFFFFFu; // the step wraps around 2^32 to 2531011 - 214013
+    EXPECT_EQ(NextRandom(), 0x23);
+    EXPECT_EQ(RandomSeed, 0x00235AC6u);
+    RandomSeed = 0x701BF641u; // steps to 0xFFFF0000: bit 31 is dropped, bits 0 to 15 are not shown
+    EXPECT_EQ(NextRandom(), 0x7FFF);
+    EXPECT_EQ(RandomSeed, 0xFFFF0000u);
 }
 
 TEST_F(RandomTest, FirstCountdownOfARunAtSecondZero) {
@@ -46,14 +48,17 @@ TEST_F(RandomTest, FirstCountdownOfARunAtSecondZero) {
 }
 
 TEST_F(RandomTest, StepsOncePerSecondShownBeforeTheDraw) {
-    for (int seconds : {0, 1, 17, 59}) {
-        SCOPED_TRACE(seconds);
+    struct Case {
+        int seconds;
+        int32_t countdown; // 30 + (result seconds + 1 of the sequence) % 371
+    };
+    const Case cases[] = {{0, 71}, {1, 318}, {17, 100}, {59, 66}}; // results 41, 18467, 11942, 778
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
         RandomSeed = 1;
-        SetSeconds(seconds);
-        uint32_t drawn = Advance(1, seconds + 1);
-        int32_t r = static_cast<int32_t>((drawn & 0x7FFF0000u) >> 16);
-        EXPECT_EQ(RandomRange(30, 400), 30 + r % 371);
-        EXPECT_EQ(RandomSeed, drawn);
+        SetSeconds(c.seconds);
+        EXPECT_EQ(RandomRange(30, 400), c.countdown);
+        EXPECT_EQ(RandomSeed, Advance(1, c.seconds + 1));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shell/input.h"
+#include "support/headless_start.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ class ScenesTest : public ::testing::Test {
     MatchState match{};
 
     void SetUp() override {
-        Platform().headless = true;
-        HeadlessSetTicks(0);
-        RandomSeed = 1;
-        ResetInputWords();
-        ASSERT_EQ(InitDisplay(0, 320, 240), 1);
+        ASSERT_TRUE(StartHeadlessScreen());
         ViewRect = Rect{0, 0, 320, 240};
         BestRecord.bestTotal = 0;
         match.scene = SCENE_TITLE;

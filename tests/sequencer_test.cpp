@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/sound_device.h"
 #include "sound/sound_table.h"
+#include "support/headless_start.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ bool IsFilledMusicSlot(int slot) {
 class SequencerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
-        Platform().audioPath.clear();
-        HeadlessSetTicks(0);
-        ASSERT_EQ(InitSound(0), 1);
+        ASSERT_TRUE(StartHeadlessSound());
         for (int slot = VOICE_SLOT_BASE; slot < VOICE_SLOT_BASE + 4 * VOICES_PER_TRACK; ++slot) {
             if (!IsFilledMusicSlot(slot)) continue;
             SoundTable.slots[slot] = CreateSoundBuffer(VOICE_BYTES);

@@ -1,0 +1,26 @@
+// The headless platform brought up as a test of one part of the game needs it.
+#pragma once
+
+#include "game/random.h"
+#include "graphics/display.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "shell/input.h"
+#include "sound/sound_table.h"
+
+// The sound device, silent and writing no file, at second 0. True when it opened.
+inline bool StartHeadlessSound() {
+    Platform().headless = true;
+    Platform().audioPath.clear();
+    HeadlessSetTicks(0);
+    return InitSound(0) == 1;
+}
+
+// A windowed 320 x 240 screen at second 0, no key held, the generator at its first seed.
+inline bool StartHeadlessScreen() {
+    Platform().headless = true;
+    HeadlessSetTicks(0);
+    RandomSeed = 1;
+    ResetInputWords();
+    return InitDisplay(0, 320, 240) == 1;
+}
