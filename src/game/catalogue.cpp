@@ -20,12 +20,13 @@ const SoundLoad EffectLoads[EFFECT_COUNT] = {
     {"GO", SOUND_GO},       {"MORVELIN", SOUND_MORVELIN}, {"BEST", SOUND_BEST}, {"READY", SOUND_READY},
 };
 
-// Each drum sits in two neighbouring slots; drum bits 6 and 7 have no drum.
+// Each drum sits in the two neighbouring slots of the music's drum kit.
+static_assert(DRUM_LOAD_COUNT == DRUM_KIT_SLOT_COUNT);
 const SoundLoad DrumLoads[DRUM_LOAD_COUNT] = {
-    {"BASS1", DRUM_SLOT_BASE + 0}, {"BASS1", DRUM_SLOT_BASE + 1},    {"BASS2", DRUM_SLOT_BASE + 2},
-    {"BASS2", DRUM_SLOT_BASE + 3}, {"SNARE1", DRUM_SLOT_BASE + 4},   {"SNARE1", DRUM_SLOT_BASE + 5},
-    {"HAT1", DRUM_SLOT_BASE + 8},  {"HAT1", DRUM_SLOT_BASE + 9},     {"HAT2", DRUM_SLOT_BASE + 10},
-    {"HAT2", DRUM_SLOT_BASE + 11}, {"SYMBAL1", DRUM_SLOT_BASE + 12}, {"SYMBAL1", DRUM_SLOT_BASE + 13},
+    {"BASS1", DrumKitSlots[0]}, {"BASS1", DrumKitSlots[1]},    {"BASS2", DrumKitSlots[2]},
+    {"BASS2", DrumKitSlots[3]}, {"SNARE1", DrumKitSlots[4]},   {"SNARE1", DrumKitSlots[5]},
+    {"HAT1", DrumKitSlots[6]},  {"HAT1", DrumKitSlots[7]},     {"HAT2", DrumKitSlots[8]},
+    {"HAT2", DrumKitSlots[9]},  {"SYMBAL1", DrumKitSlots[10]}, {"SYMBAL1", DrumKitSlots[11]},
 };
 
 const Rect LaneFrameRects[LANE_FRAME_COUNT] = {

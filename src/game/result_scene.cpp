@@ -43,10 +43,11 @@ void ResultFrame(MatchState& match) {
     UpdateInputEdges();
 
     const int32_t* scores = match.gameScores;
-    if (scores[LAST_GAME] != SCORE_NOT_PLAYED && scores[0] + scores[1] + scores[2] > BestRecord.bestTotal &&
+    int32_t playedTotal = scores[0] + scores[1] + scores[2];
+    if (scores[LAST_GAME] != SCORE_NOT_PLAYED && playedTotal > BestRecord.bestTotal &&
         match.bestAnnounced == 0) {
         match.bestAnnounced = 1;
-        BestRecord.bestTotal = scores[0] + scores[1] + scores[2];
+        BestRecord.bestTotal = playedTotal;
         PlaySoundSlot(SOUND_BEST, PLAY_RESTART);
     }
 

@@ -8,8 +8,8 @@ constexpr int32_t WIPE_STEP_X = 8;
 constexpr int32_t WIPE_STEP_Y = 6;
 constexpr int32_t VIEW_WIDTH = 320;
 constexpr int32_t VIEW_HEIGHT = 240;
-constexpr int32_t CENTRE_X = 160;
-constexpr int32_t CENTRE_Y = 120;
+constexpr int32_t CENTRE_X = WIPE_CENTRE_RECT.left;
+constexpr int32_t CENTRE_Y = WIPE_CENTRE_RECT.top;
 
 } // namespace
 

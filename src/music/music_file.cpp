@@ -4,6 +4,7 @@
 #include "music/music_file.h"
 
 #include "music/music_layout.h"
+#include "platform/little_endian.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 
@@ -18,57 +19,45 @@ namespace {
 constexpr const char* MUSIC_FILE = "Morvelin.sqm";
 using namespace music_layout;
 
-// The drum kit's filled slots; each sample sits twice, loud in the even slot, soft in the odd.
-constexpr int DrumKitSlots[12] = {472, 473, 474, 475, 476, 477, 480, 481, 482, 483, 484, 485};
 constexpr int DRUM_SOFT_PERCENT = 70;
-
-uint32_t Get32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-           (uint32_t(bytes[3]) << 24);
-}
-
-void Put32(uint8_t* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // The header as it stands, so that a short read replaces only the bytes the file has.
 void EncodeHeader(uint8_t* bytes) {
-    Put32(bytes + OFFSET_STEP_MS, static_cast<uint32_t>(Music.stepMs));
-    Put32(bytes + OFFSET_LOOP_START, static_cast<uint32_t>(Music.loopStart));
-    Put32(bytes + OFFSET_END_STEP, static_cast<uint32_t>(Music.endStep));
-    Put32(bytes + OFFSET_LENGTH, static_cast<uint32_t>(Music.length));
+    WriteLe(bytes + OFFSET_STEP_MS, static_cast<uint32_t>(Music.stepMs), 4);
+    WriteLe(bytes + OFFSET_LOOP_START, static_cast<uint32_t>(Music.loopStart), 4);
+    WriteLe(bytes + OFFSET_END_STEP, static_cast<uint32_t>(Music.endStep), 4);
+    WriteLe(bytes + OFFSET_LENGTH, static_cast<uint32_t>(Music.length), 4);
     for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
         const InstrumentRecord& in = Music.instruments[i];
         uint8_t* record = bytes + OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
         record[RECORD_OCTAVE] = in.octave;
-        Put32(record + RECORD_SAMPLE_LENGTH, in.sampleLength);
-        Put32(record + RECORD_VOLUME, static_cast<uint32_t>(in.volume));
+        WriteLe(record + RECORD_SAMPLE_LENGTH, in.sampleLength, 4);
+        WriteLe(record + RECORD_VOLUME, static_cast<uint32_t>(in.volume), 4);
         for (int k = 0; k < MUSIC_WAVE_SIZE; ++k)
             record[RECORD_WAVE + k] = static_cast<uint8_t>(in.wave[k]);
         for (int k = 0; k < MUSIC_ENVELOPE_SIZE; ++k)
             record[RECORD_ENVELOPE + k] = static_cast<uint8_t>(in.envelope[k]);
     }
-    Put32(bytes + OFFSET_DRUM_VOLUME, static_cast<uint32_t>(Music.drumVolume));
+    WriteLe(bytes + OFFSET_DRUM_VOLUME, static_cast<uint32_t>(Music.drumVolume), 4);
 }
 
 void DecodeHeader(const uint8_t* bytes) {
-    Music.stepMs = static_cast<int32_t>(Get32(bytes + OFFSET_STEP_MS));
-    Music.loopStart = static_cast<int32_t>(Get32(bytes + OFFSET_LOOP_START));
-    Music.endStep = static_cast<int32_t>(Get32(bytes + OFFSET_END_STEP));
-    Music.length = static_cast<int32_t>(Get32(bytes + OFFSET_LENGTH));
+    Music.stepMs = static_cast<int32_t>(ReadLe32(bytes + OFFSET_STEP_MS));
+    Music.loopStart = static_cast<int32_t>(ReadLe32(bytes + OFFSET_LOOP_START));
+    Music.endStep = static_cast<int32_t>(ReadLe32(bytes + OFFSET_END_STEP));
+    Music.length = static_cast<int32_t>(ReadLe32(bytes + OFFSET_LENGTH));
     for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
         InstrumentRecord& in = Music.instruments[i];
         const uint8_t* record = bytes + OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
         in.octave = record[RECORD_OCTAVE];
-        in.sampleLength = Get32(record + RECORD_SAMPLE_LENGTH);
-        in.volume = static_cast<int32_t>(Get32(record + RECORD_VOLUME));
+        in.sampleLength = ReadLe32(record + RECORD_SAMPLE_LENGTH);
+        in.volume = static_cast<int32_t>(ReadLe32(record + RECORD_VOLUME));
         for (int k = 0; k < MUSIC_WAVE_SIZE; ++k)
             in.wave[k] = static_cast<int8_t>(record[RECORD_WAVE + k]);
         for (int k = 0; k < MUSIC_ENVELOPE_SIZE; ++k)
             in.envelope[k] = static_cast<int8_t>(record[RECORD_ENVELOPE + k]);
     }
-    Music.drumVolume = static_cast<int32_t>(Get32(bytes + OFFSET_DRUM_VOLUME));
+    Music.drumVolume = static_cast<int32_t>(ReadLe32(bytes + OFFSET_DRUM_VOLUME));
 }
 
 // A million steps is hours of music. Longer tracks are refused as memory that is not there, so
@@ -79,8 +68,9 @@ constexpr int32_t MUSIC_MAX_LENGTH = 1 << 20;
 // MUSIC_MAX_LENGTH, or the memory is not there.
 uint32_t* ObtainTrackBlock(int32_t length) {
     if (length < 0 || length > MUSIC_MAX_LENGTH) return nullptr;
-    if (length == 0) return static_cast<uint32_t*>(std::calloc(1, sizeof(uint32_t)));
-    return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(length), sizeof(uint32_t)));
+    // An empty track still gets a block: a null one would mean no music.
+    size_t words = length == 0 ? 1 : static_cast<size_t>(length);
+    return static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t)));
 }
 
 // Reads up to `length` words; the words the file no longer has stay zero, silent steps.
@@ -88,7 +78,7 @@ void ReadTrack(std::FILE* file, uint32_t* block, int32_t length) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(block);
     size_t got = std::fread(bytes, 1, static_cast<size_t>(length) * 4u, file);
     for (size_t word = 0; word * 4 < got; ++word)
-        block[word] = Get32(bytes + word * 4);
+        block[word] = ReadLe32(bytes + word * 4);
 }
 
 } // namespace
@@ -144,6 +134,6 @@ void PrepareMusic() {
     }
     // The product wraps in 32 bits as the player's arithmetic does; the division truncates.
     int32_t soft = static_cast<int32_t>(static_cast<uint32_t>(Music.drumVolume) * DRUM_SOFT_PERCENT) / 100;
-    for (int d = 0; d < 12; ++d)
+    for (int d = 0; d < DRUM_KIT_SLOT_COUNT; ++d)
         SetSlotVolume(DrumKitSlots[d], d % 2 == 0 ? Music.drumVolume : soft);
 }

@@ -2,6 +2,7 @@
 // and the plays, stops, volumes and pans the game asks for.
 #include "sound/sound_table.h"
 
+#include "platform/little_endian.h"
 #include "platform/resources.h"
 
 #include <cstring>
@@ -14,6 +15,9 @@ namespace {
 constexpr uint32_t WAVE_DATA_SIZE_OFFSET = 54;
 constexpr uint32_t WAVE_DATA_OFFSET = 58;
 
+// The effect slots, the only ones released one by one.
+constexpr int EFFECT_SLOT_COUNT = 8;
+
 constexpr SoundTableData EmptySoundTable() {
     SoundTableData table{};
     table.device = false;
@@ -23,26 +27,20 @@ constexpr SoundTableData EmptySoundTable() {
     return table;
 }
 
-uint32_t ReadLe32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
 } // namespace
 
 SoundTableData SoundTable = EmptySoundTable();
 
 int InitSound(WindowHandle) {
     if (!OpenSoundDevice()) return 0;
-    SoundTable.device = true;
     // The device has no primary buffer to hold: it mixes into the sound card's format itself.
-    SoundTable.primary = NO_SOUND_BUFFER;
-    for (SoundBufferId& slot : SoundTable.slots)
-        slot = NO_SOUND_BUFFER;
+    SoundTable = EmptySoundTable();
+    SoundTable.device = true;
     return 1;
 }
 
 void ReleaseSound() {
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < EFFECT_SLOT_COUNT; ++slot) {
         if (SoundTable.slots[slot] != NO_SOUND_BUFFER) {
             ReleaseSoundBuffer(SoundTable.slots[slot]);
             SoundTable.slots[slot] = NO_SOUND_BUFFER;
@@ -70,14 +68,17 @@ int LoadWaveResource(const char* name, int slot) {
     SoundTable.slots[slot] = CreateSoundBuffer(dataSize);
     SoundBufferId buffer = SoundTable.slots[slot];
     if (buffer == NO_SOUND_BUFFER) return 0;
+    return WriteSoundBuffer(buffer, resource.data + WAVE_DATA_OFFSET);
+}
+
+int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes) {
     uint8_t* first = nullptr;
     uint8_t* second = nullptr;
     uint32_t firstBytes = 0;
     uint32_t secondBytes = 0;
     if (!LockSoundBuffer(buffer, &first, &firstBytes, &second, &secondBytes)) return 0;
-    const uint8_t* samples = resource.data + WAVE_DATA_OFFSET;
-    std::memcpy(first, samples, firstBytes);
-    if (secondBytes != 0) std::memcpy(second, samples + firstBytes, secondBytes);
+    std::memcpy(first, bytes, firstBytes);
+    if (secondBytes != 0) std::memcpy(second, bytes + firstBytes, secondBytes);
     UnlockSoundBuffer(buffer);
     return 1;
 }

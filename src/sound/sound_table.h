@@ -28,3 +28,6 @@ void PlaySoundSlot(int slot, int mode);
 void SetSlotVolume(int slot, int32_t value);
 void SetSlotPan(int slot, int32_t value);
 void ClearSoundSlot(int slot);
+// Fills the whole buffer from bytes, as long as the buffer is: 0 when the lock is refused and
+// nothing is written.
+int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes);

@@ -2,7 +2,6 @@
 
 #include "sound/sound_table.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -43,15 +42,7 @@ int BuildInstrumentVoices(const int8_t wave[256], const int8_t envelope[64], int
     if (!scratch) return 0;
     for (int voice = 0; voice < VOICES_PER_TRACK; ++voice) {
         RenderVoice(scratch.get(), wave, envelope, VoiceStep(voice, multiplier), sampleLength);
-        SoundBufferId buffer = SoundTable.slots[firstSlot + voice];
-        uint8_t* first = nullptr;
-        uint8_t* second = nullptr;
-        uint32_t firstBytes = 0;
-        uint32_t secondBytes = 0;
-        if (!LockSoundBuffer(buffer, &first, &firstBytes, &second, &secondBytes)) return 0;
-        std::memcpy(first, scratch.get(), firstBytes);
-        if (secondBytes != 0) std::memcpy(second, scratch.get() + firstBytes, secondBytes);
-        UnlockSoundBuffer(buffer);
+        if (!WriteSoundBuffer(SoundTable.slots[firstSlot + voice], scratch.get())) return 0;
     }
     return 1;
 }
