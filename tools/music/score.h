@@ -8,8 +8,6 @@
 
 namespace sqm {
 
-constexpr int SQM_HEADER_BYTES = 1048;
-constexpr int SQM_INSTRUMENT_BYTES = 340;
 constexpr int SQM_TRACK_COUNT = 4; // three note tracks, then the drum track
 constexpr int SQM_WAVE_SIZE = 256;
 constexpr int SQM_ENVELOPE_SIZE = 64;

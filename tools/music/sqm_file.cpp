@@ -2,6 +2,7 @@
 #include "score.h"
 
 #include "music/music_layout.h"
+#include "platform/little_endian.h"
 
 namespace sqm {
 
@@ -10,29 +11,25 @@ namespace {
 using namespace music_layout;
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int b = 0; b < 4; ++b)
-        bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
+    WriteLe(&bytes[at], value, 4);
 }
 
 uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int b = 0; b < 4; ++b)
-        value |= static_cast<uint32_t>(bytes[at + b]) << (8 * b);
-    return value;
+    return ReadLe32(&bytes[at]);
 }
 
 } // namespace
 
 std::vector<uint8_t> EncodeSqm(const SqmImage& image) {
     size_t length = image.length > 0 ? static_cast<size_t>(image.length) : 0;
-    std::vector<uint8_t> bytes(SQM_HEADER_BYTES + SQM_TRACK_COUNT * 4 * length, 0);
+    std::vector<uint8_t> bytes(HEADER_BYTES + SQM_TRACK_COUNT * 4 * length, 0);
     Put32(bytes, OFFSET_STEP_MS, static_cast<uint32_t>(image.stepMs));
     Put32(bytes, OFFSET_LOOP_START, static_cast<uint32_t>(image.loopStart));
     Put32(bytes, OFFSET_END_STEP, static_cast<uint32_t>(image.endStep));
     Put32(bytes, OFFSET_LENGTH, static_cast<uint32_t>(image.length));
     for (int i = 0; i < 3; ++i) {
         const SqmInstrument& in = image.instruments[i];
-        size_t at = OFFSET_INSTRUMENTS + SQM_INSTRUMENT_BYTES * i;
+        size_t at = OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
         bytes[at] = in.octave;
         Put32(bytes, at + RECORD_SAMPLE_LENGTH, in.sampleLength);
         Put32(bytes, at + RECORD_VOLUME, static_cast<uint32_t>(in.volume));
@@ -45,21 +42,21 @@ std::vector<uint8_t> EncodeSqm(const SqmImage& image) {
     for (int t = 0; t < SQM_TRACK_COUNT; ++t)
         for (size_t s = 0; s < length; ++s) {
             uint32_t word = s < image.tracks[t].size() ? image.tracks[t][s] : 0;
-            Put32(bytes, SQM_HEADER_BYTES + 4 * (t * length + s), word);
+            Put32(bytes, HEADER_BYTES + 4 * (t * length + s), word);
         }
     return bytes;
 }
 
 bool DecodeSqm(const std::vector<uint8_t>& bytes, SqmImage* image) {
     *image = SqmImage{};
-    if (bytes.size() < SQM_HEADER_BYTES) return false;
+    if (bytes.size() < HEADER_BYTES) return false;
     image->stepMs = static_cast<int32_t>(Get32(bytes, OFFSET_STEP_MS));
     image->loopStart = static_cast<int32_t>(Get32(bytes, OFFSET_LOOP_START));
     image->endStep = static_cast<int32_t>(Get32(bytes, OFFSET_END_STEP));
     image->length = static_cast<int32_t>(Get32(bytes, OFFSET_LENGTH));
     for (int i = 0; i < 3; ++i) {
         SqmInstrument& in = image->instruments[i];
-        size_t at = OFFSET_INSTRUMENTS + SQM_INSTRUMENT_BYTES * i;
+        size_t at = OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
         in.octave = bytes[at];
         in.sampleLength = Get32(bytes, at + RECORD_SAMPLE_LENGTH);
         in.volume = static_cast<int32_t>(Get32(bytes, at + RECORD_VOLUME));
@@ -71,11 +68,11 @@ bool DecodeSqm(const std::vector<uint8_t>& bytes, SqmImage* image) {
     image->drumVolume = static_cast<int32_t>(Get32(bytes, OFFSET_DRUM_VOLUME));
     if (image->length < 0) return false;
     size_t length = static_cast<size_t>(image->length);
-    if ((bytes.size() - SQM_HEADER_BYTES) / 16 < length) return false;
+    if ((bytes.size() - HEADER_BYTES) / 16 < length) return false;
     for (int t = 0; t < SQM_TRACK_COUNT; ++t) {
         image->tracks[t].resize(length);
         for (size_t s = 0; s < length; ++s)
-            image->tracks[t][s] = Get32(bytes, SQM_HEADER_BYTES + 4 * (t * length + s));
+            image->tracks[t][s] = Get32(bytes, HEADER_BYTES + 4 * (t * length + s));
     }
     return true;
 }
