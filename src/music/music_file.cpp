@@ -4,6 +4,7 @@
 #include "music/music_file.h"
 
 #include "music/music_layout.h"
+#include "platform/data_dirs.h"
 #include "platform/little_endian.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
@@ -118,7 +119,16 @@ int LoadMusicFileFrom(const char* path) {
 }
 
 int LoadMusicFile() {
-    return LoadMusicFileFrom(MUSIC_FILE);
+    std::FILE* file = std::fopen(MUSIC_FILE, "rb");
+    if (!file) {
+        // No tune of the player's own here: the one installed with the game, read where it lies.
+        std::string installed = InstalledDataFile(MUSIC_FILE);
+        if (installed.empty()) return 0;
+        return LoadMusicFileFrom(installed.c_str());
+    }
+    int loaded = LoadMusicStream(file);
+    std::fclose(file);
+    return loaded;
 }
 
 void PrepareMusic() {

@@ -119,7 +119,9 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             return true;
         };
         std::string text;
-        if (arg == "--headless") {
+        if (arg == "--data-home") {
+            // taken by the entry before the command line is read
+        } else if (arg == "--headless") {
             options->headless = true;
         } else if (arg == "--window") {
             options->windowScale = 3;

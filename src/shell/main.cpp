@@ -1,3 +1,6 @@
+// The entry: --help, --version and --data-home are taken here, before anything starts; the
+// rest of the command line goes to the platform options, then the game runs.
+#include "platform/data_dirs.h"
 #include "platform/platform.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
@@ -5,21 +8,51 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef MORVELIN_VERSION
+#define MORVELIN_VERSION "unknown"
+#endif
+
 namespace {
 
+// Exit status when --data-home finds no directory to run in (1 is "no display", 2 bad arguments).
+constexpr int EXIT_NO_DATA_HOME = 4;
+
 void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--window[=N]]\n"
-                     "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
-                     "[--audio FILE]\n");
+    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]]\n"
+                     "       morvelin [--data-home] --headless [--frames N] [--input FILE] "
+                     "[--capture LIST --out DIR] [--audio FILE]\n"
+                     "       morvelin --version | --help\n");
+}
+
+bool HasArgument(int argc, char** argv, const char* a, const char* b) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], a) == 0 || (b && std::strcmp(argv[i], b) == 0)) return true;
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(stdout);
-            return 0;
+    if (HasArgument(argc, argv, "--help", "-h")) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (HasArgument(argc, argv, "--version", nullptr)) {
+        std::printf("morvelin %s\n", MORVELIN_VERSION);
+        return 0;
+    }
+    // Entered first, so that every relative path of the command line counts from there.
+    if (HasArgument(argc, argv, "--data-home", nullptr)) {
+        std::string path, error;
+        DataHomeResult result = EnterDataHome(&path, &error);
+        if (result == DATA_HOME_UNKNOWN) {
+            std::fprintf(stderr, "morvelin: --data-home needs HOME or XDG_DATA_HOME set to an absolute "
+                                 "directory\n");
+            return EXIT_NO_DATA_HOME;
+        }
+        if (result == DATA_HOME_FAILED) {
+            std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+            return EXIT_NO_DATA_HOME;
         }
     }
     std::string error;
