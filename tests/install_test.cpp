@@ -130,27 +130,39 @@ TEST_F(InstallTest, TheInstalledGamePlaysTheInstalledMusicWhereItLies) {
         fs::remove_all(dir);
 }
 
-// Neither variable names a place to keep the best: the game says so, ends with its own status and
-// makes no directory anywhere, not at the root either.
-TEST_F(InstallTest, DataHomeWithoutHomeOrDataHomeEndsWithItsOwnStatus) {
+// Neither variable names a place to keep the best, or HOME names no directory: the game says
+// so, ends with its own status and makes no directory anywhere, not at the root either.
+TEST_F(InstallTest, DataHomeWithoutAHomeEndsWithItsOwnStatus) {
     bool rootHadLocal = fs::exists("/.local");
-    for (const char* xdg : {"", "relative/data"}) {
+    const std::string missingHome = Root + "/no such home";
+    struct Case {
+        std::vector<std::string> variables;
+        const char* said;
+    } cases[] = {
+        {{}, "HOME or XDG_DATA_HOME"},
+        {{"XDG_DATA_HOME=relative/data"}, "HOME or XDG_DATA_HOME"},
+        {{"HOME=relative/home"}, "HOME or XDG_DATA_HOME"},
+        {{"HOME=" + missingHome}, "HOME names no directory"},
+    };
+    for (const Case& c : cases) {
         std::string cwd = MakeTempDir();
-        Child game;
         std::vector<std::string> args = {"-u", "HOME", "-u", "XDG_DATA_HOME"};
-        if (xdg[0]) args.push_back(std::string("XDG_DATA_HOME=") + xdg);
+        args.insert(args.end(), c.variables.begin(), c.variables.end());
         for (const std::string& arg :
              {Prefix + "/games/morvelin", std::string("--data-home"), std::string("--headless")})
             args.push_back(arg);
+        Child game;
         ASSERT_TRUE(StartChild("/usr/bin/env", args, cwd, {}, cwd + "/.out", cwd + "/.err", &game));
         ASSERT_TRUE(WaitChild(&game, 60000));
-        EXPECT_EQ(game.status, 4) << xdg;
-        EXPECT_NE(ReadFile(cwd + "/.err").find("HOME"), std::string::npos) << ReadFile(cwd + "/.err");
+        std::string err = ReadFile(cwd + "/.err");
+        EXPECT_EQ(game.status, 4) << c.said;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
         fs::remove(cwd + "/.out");
         fs::remove(cwd + "/.err");
-        EXPECT_TRUE(fs::is_empty(cwd)) << xdg;
+        EXPECT_TRUE(fs::is_empty(cwd)) << c.said;
         fs::remove_all(cwd);
     }
+    EXPECT_FALSE(fs::exists(missingHome));
     EXPECT_EQ(fs::exists("/.local"), rootHadLocal);
 }
 

@@ -57,6 +57,12 @@ DataHomeResult EnterDataHome(std::string* path, std::string* error) {
     if (dataHome.empty()) {
         std::string home = AbsoluteVariable("HOME");
         if (home.empty()) return DATA_HOME_UNKNOWN;
+        // A home is never made: HOME=/nonexistent of a system account must not become a directory.
+        struct stat info;
+        if (stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            *error = "HOME names no directory: " + home;
+            return DATA_HOME_FAILED;
+        }
         dataHome = home + "/.local/share";
     }
     *path = dataHome + "/morvelin";
