@@ -22,16 +22,17 @@ struct IconLayout {
     int corner;       // radius of the rounded corners
     int skyLeft;      // the piece of the background: the sky with the moon at its upper right
     int creatureLeft; // where the creature's leftmost pixel goes
-    int creatureTop;  // where its top goes, negative to show the head only
+    int creatureTop;  // where its top goes; below the icon is cut off
 };
 
 constexpr IconLayout Drawn[] = {
     {32, 5, 272, 2, 3},
+    {32, 5, 272, 3, 3}, // halved for 16: one pixel over, both eyes fall in blocks they win
     {48, 8, 256, 3, 3},
     {64, 10, 240, 12, 8},
 };
 
-// A picture in palette indices; 0 outside the rounded square (transparent).
+// A picture in palette indices, -1 outside the rounded square (transparent).
 struct IndexImage {
     int size = 0;
     std::vector<int> pixels; // -1 transparent
@@ -156,9 +157,9 @@ int main(int argc, char** argv) {
     std::vector<IndexImage> icons;
     for (const IconLayout& layout : Drawn)
         icons.push_back(Draw(layout, creature, back, box));
-    icons.push_back(Halve(icons[0]));
-    icons.push_back(Enlarge(icons[2], 2));
-    icons.push_back(Enlarge(icons[2], 4));
+    icons[1] = Halve(icons[1]);
+    icons.push_back(Enlarge(icons[3], 2));
+    icons.push_back(Enlarge(icons[3], 4));
     bool written = true;
     for (const IndexImage& icon : icons) {
         std::string path = std::string(argv[1]) + "/morvelin-" + std::to_string(icon.size) + ".png";
