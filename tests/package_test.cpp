@@ -94,7 +94,8 @@ class PackageTest : public ::testing::Test {
              {"dpkg-buildpackage", "lintian", "desktop-file-validate", "appstreamcli", "man"})
             ASSERT_FALSE(FindProgram(tool).empty()) << tool << " is missing: scripts/test.sh installs it";
         // One package test at a time on this machine: they install and purge the same package.
-        lock = open("/run/lock/morvelin-package-test", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        lock = open((fs::temp_directory_path() / "morvelin-package-test.lock").c_str(),
+                    O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         ASSERT_GE(lock, 0);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);
         work = MakeTempDir();
