@@ -24,7 +24,7 @@ void SetUpScene() {
     static bool done = false;
     if (done) return;
     done = true;
-    Platform().headless = true;
+    ChooseBackend(true);
     InitDisplay(1, 320, 240);
     for (int i = 0; i < 16; ++i)
         PaletteEntries[i] = PaletteEntry{uint8_t(i * 16), uint8_t(i * 8), 40, 0};

@@ -26,7 +26,7 @@ namespace {
 // generator on the headless clock (frame n reads 13 (n - 1) ms); the seed carries over from game
 // to game as in the run.
 void Countdowns(int firstPlay, int32_t* out) {
-    Platform().headless = true;
+    ChooseBackend(true);
     HeadlessSetTicks(13u * static_cast<uint32_t>(firstPlay - 1));
     for (int i = 0; i < 3; ++i)
         out[i] = RandomRange(30, 400);

@@ -21,7 +21,7 @@ namespace {
 constexpr int SLOT = 0;
 
 bool OpenRealDevice() {
-    Platform().headless = false;
+    ChooseBackend(false);
     if (InitSound(0) == 1) return true;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     return InitSound(0) == 1;

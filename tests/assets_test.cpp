@@ -31,7 +31,7 @@ const SheetEntries Sheets[] = {
 };
 
 TEST(Assets, EachSheetKeepsToItsEntries) {
-    Platform().headless = true;
+    ChooseBackend(true);
     ASSERT_EQ(InitDisplay(0, 320, 240), 1);
     ASSERT_EQ(SetPaletteFromBitmap("BACK"), 1);
     int slot = 0;
@@ -56,7 +56,7 @@ TEST(Assets, EachSoundHasItsLength) {
     } sounds[] = {{"SHOT1", 1461},     {"SHOT2", 5152}, {"FU", 5585},     {"UU", 5463},  {"GO", 10227},
                   {"MORVELIN", 13602}, {"BEST", 18046}, {"READY", 17654}, {"BASS1", 0},  {"BASS2", 0},
                   {"SNARE1", 0},       {"HAT1", 0},     {"HAT2", 0},      {"SYMBAL1", 0}};
-    Platform().headless = true;
+    ChooseBackend(true);
     ASSERT_EQ(InitSound(0), 1);
     int slot = 0;
     for (const Sound& sound : sounds) {

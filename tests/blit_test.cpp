@@ -16,7 +16,7 @@ class BlitTest : public ::testing::Test {
     FixtureResources resources;
 
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         std::vector<FixtureColor> colors;
         for (int i = 0; i < 16; ++i)
             colors.push_back(FixtureColor{uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});

@@ -164,7 +164,7 @@ TEST(CatalogueTest, RankFaceStaysInsideTheTable) {
 class CatalogueAssetsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         ASSERT_EQ(SetPaletteFromBitmap("BACK"), 1);
         for (const SheetLoad& sheet : SheetLoads)

@@ -1,5 +1,5 @@
+#include "entry/command_line.h"
 #include "platform/window.h"
-#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@ const std::vector<FixtureColor> BackColors = {
 class DisplayTest : public ::testing::Test {
   protected:
     FixtureResources resources;
-    void SetUp() override { Platform().headless = true; }
+    void SetUp() override { ChooseBackend(true); }
     void Start() {
         resources.Install();
         ASSERT_EQ(InitDisplay(1, 320, 240), 1);

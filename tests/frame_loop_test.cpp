@@ -24,10 +24,11 @@ class FrameLoopTest : public ::testing::Test {
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         dir = MakeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        Platform().headless = true;
+        ChooseBackend(true);
         ResetWindowSystem();
         ResetInputWords();
         HeadlessSetTicks(1000);
+        SetShutdownSave(WriteBestFile); // as the game sets it at start-up
         window = CreateGameWindow(WindowProc);
         ASSERT_EQ(InitDisplay(window, 320, 240), 1);
     }

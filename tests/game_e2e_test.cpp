@@ -86,7 +86,7 @@ struct Capture {
 class GameE2eTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        Platform().headless = true;
+        ChooseBackend(true);
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         ASSERT_EQ(SetPaletteFromBitmap("BACK"), 1) << "the sheets are not built in";
         for (const SheetLoad& sheet : SheetLoads)

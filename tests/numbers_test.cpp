@@ -19,7 +19,7 @@ constexpr uint8_t SMALL_INK = 120;
 class NumbersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         Surface* sheet = new Surface{160, 96, true, std::vector<uint8_t>(160 * 96, 0)};
         for (int d = 0; d < 10; ++d) {

@@ -18,7 +18,7 @@ class ParticlesTest : public ::testing::Test {
     ParticlePool pool{};
 
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         HeadlessSetTicks(0); // second 0: one step of the generator per draw
         RandomSeed = 1;
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);

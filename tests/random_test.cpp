@@ -18,7 +18,7 @@ uint32_t Advance(uint32_t seed, int steps) {
 class RandomTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         RandomSeed = 1;
         SetSeconds(0);
     }

@@ -133,7 +133,7 @@ class RealWindowTest : public ::testing::Test {
         Seeded = MakeReferences(SeededBest);
         Fresh = MakeReferences("");
         // The dart sprite, to find the darts in a screenshot.
-        Platform().headless = true;
+        ChooseBackend(true);
         SheetsLoaded = InitDisplay(0, 320, 240) == 1 && SetPaletteFromBitmap("BACK") == 1 &&
                        LoadBitmapSurface("DART", 64, 64, SHEET_DART) == 1;
     }

@@ -217,7 +217,7 @@ TEST_F(SequencerTest, TheResultIsTheStartOfTheStepsGroupOfSixteen) {
 
 // The time test alone, without a sound device: the virtual clock may jump anywhere.
 TEST(SequencerClock, TheDueTimeWrapsAroundAsAnUnsignedSum) {
-    Platform().headless = true;
+    ChooseBackend(true);
     std::vector<uint32_t> track(4, 0);
     Music = MusicHeader{};
     Music.stepMs = 100;
@@ -239,7 +239,7 @@ TEST(SequencerClock, TheDueTimeWrapsAroundAsAnUnsignedSum) {
 }
 
 TEST(SequencerClock, WithoutTracksNothingHappens) {
-    Platform().headless = true;
+    ChooseBackend(true);
     Music = MusicHeader{};
     Music.endStep = Music.length = 4;
     std::vector<uint32_t> track(4, 1);
@@ -255,7 +255,7 @@ TEST(SequencerClock, WithoutTracksNothingHappens) {
 }
 
 TEST(SequencerClock, HeadersAtTheLimitsDoNotOverflow) {
-    Platform().headless = true;
+    ChooseBackend(true);
     std::vector<uint32_t> track(4, 0);
     int finished = 1;
     struct Case {

@@ -113,7 +113,7 @@ std::vector<int> RampFrom(uint32_t first, uint32_t count) {
 class SoundTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         Platform().audioPath.clear();
         SetResourceTable(TestResources);
         ASSERT_EQ(InitSound(1), 1);
@@ -283,7 +283,7 @@ TEST_F(SoundTableTest, ReleaseEmptiesTheEffectSlotsAndEndsEveryBuffer) {
 // No sound card at all: the game must run silent, every call quietly doing nothing.
 TEST(NoSoundDevice, EverythingIsSilentAndCloses) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Platform().headless = false;
+    ChooseBackend(false);
     SetResourceTable(TestResources);
     for (int slot = 0; slot < SOUND_SLOT_COUNT; ++slot)
         ClearSoundSlot(slot); // as a fresh start has them

@@ -65,7 +65,7 @@ int IndexOfPhase(int64_t phase) {
 class VoiceSynthTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         Platform().audioPath.clear();
         ASSERT_EQ(InitSound(1), 1);
     }

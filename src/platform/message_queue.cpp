@@ -2,7 +2,7 @@
 // request is a flag that is seen once the posted messages ahead of it are taken, as the window
 // system the game was written for does it.
 #include "platform/backend.h"
-#include "platform/platform.h"
+#include "platform/warn.h"
 #include "platform/window.h"
 
 namespace {
@@ -32,7 +32,8 @@ bool Push(const Message& message) {
 WindowHandle CreateGameWindow(WindowProcFn proc) {
     Queue.window = 1;
     Queue.proc = proc;
-    if (!PlatformIsHeadless()) SdlCreateWindow();
+    // The handle stands even without a window: the display then fails and says so in its box.
+    if (!Backend().createWindow()) Warn("cannot open the window: %s", Backend().lastError());
     return Queue.window;
 }
 
@@ -44,7 +45,7 @@ void DestroyGameWindow(WindowHandle window) {
     if (proc) proc(window, WM_DESTROY, 0, 0);
     Queue.window = 0;
     Queue.proc = nullptr;
-    if (!PlatformIsHeadless()) SdlDestroyWindow();
+    Backend().destroyWindow();
 }
 
 bool GameWindowExists(WindowHandle window) {
@@ -52,7 +53,7 @@ bool GameWindowExists(WindowHandle window) {
 }
 
 void HideMousePointer() {
-    if (!PlatformIsHeadless()) SdlHideMousePointer();
+    Backend().hideMousePointer();
 }
 
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -69,10 +70,7 @@ void QueueInputMessage(uint32_t message, uintptr_t wParam) {
 }
 
 void PumpPlatformInput() {
-    if (PlatformIsHeadless())
-        HeadlessPumpInput();
-    else
-        SdlPumpInput();
+    Backend().pump();
 }
 
 bool PeekWaitingMessage() {

@@ -3,6 +3,8 @@
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <SDL.h>
 
@@ -80,9 +82,10 @@ void SaveScreenshot() {
         if (stat(name, &info) == 0) continue;
         // Only now: the frames themselves need no RGB picture.
         StoreShownPicture(Sdl.shown, Sdl.palette);
-        WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (!WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", name);
         return;
     }
+    Warn("no screenshot: morvelin-001.png to morvelin-999.png all exist");
 }
 
 void Draw() {
@@ -108,6 +111,7 @@ bool SdlCreateWindow() {
     bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_SetError("no display to show a window on");
         return false;
     }
     Sdl.videoStarted = true;
@@ -243,3 +247,26 @@ bool SdlOpenJoystick() {
     Sdl.joystick = SDL_JoystickOpen(0);
     return Sdl.joystick != nullptr;
 }
+
+const char* SdlLastError() {
+    return SDL_GetError();
+}
+
+namespace {
+
+// The blanking flips at release are shown like any picture.
+void SdlPresentFrame(const uint8_t* indices, const PaletteEntry* palette, bool) {
+    SdlPresent(indices, palette);
+}
+
+} // namespace
+
+const PlatformBackend SdlBackend =
+    {
+        "sdl",           SdlTicks,         SdlLocalSeconds,     SdlSleep,
+        [] {}, // the wall clock moves by itself
+        SdlCreateWindow, SdlDestroyWindow, SdlHideMousePointer, SdlPumpInput,
+        SdlOpenJoystick, SdlOpenScreen,    SdlPresentFrame,     SdlRefreshPalette,
+        SdlCloseScreen,  SdlMessageBox,    SdlOpenSound,        SdlCloseSound,
+        SdlLockSound,    SdlUnlockSound,   SdlSoundInfo,        SdlLastError,
+};

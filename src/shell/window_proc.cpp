@@ -1,20 +1,30 @@
-#include "game/best_file.h"
 #include "graphics/display.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "sound/sound_table.h"
 
 namespace {
-int Shutdowns = 0;
-}
+
+struct ShutdownState {
+    int count;
+    void (*save)();
+};
+
+ShutdownState Shutdown;
+
+} // namespace
 
 int ShutdownCount() {
-    return Shutdowns;
+    return Shutdown.count;
+}
+
+void SetShutdownSave(void (*save)()) {
+    Shutdown.save = save;
 }
 
 void ShutdownGame(WindowHandle window) {
-    ++Shutdowns;
-    WriteBestFile();
+    ++Shutdown.count;
+    if (Shutdown.save) Shutdown.save();
     ReleaseSound();
     ReleaseDisplay();
     DestroyGameWindow(window);

@@ -50,7 +50,7 @@ void CheckPalette(const uint8_t* data, uint32_t size, int set) {
 int BitmapFuzzOne(const uint8_t* data, size_t size) {
     using namespace bitmap_fuzz;
     if (size > UINT32_MAX) return 0;
-    Platform().headless = true;
+    ChooseBackend(true);
     const uint32_t bytes = static_cast<uint32_t>(size);
     const EmbeddedResource table[] = {{"BACK", RESOURCE_BITMAP, data, bytes}, {nullptr, 0, nullptr, 0}};
     SetResourceTable(table);

@@ -10,7 +10,7 @@
 
 // The sound device, silent and writing no file, at second 0. True when it opened.
 inline bool StartHeadlessSound() {
-    Platform().headless = true;
+    ChooseBackend(true);
     Platform().audioPath.clear();
     HeadlessSetTicks(0);
     return InitSound(0) == 1;
@@ -18,7 +18,7 @@ inline bool StartHeadlessSound() {
 
 // A windowed 320 x 240 screen at second 0, no key held, the generator at its first seed.
 inline bool StartHeadlessScreen() {
-    Platform().headless = true;
+    ChooseBackend(true);
     HeadlessSetTicks(0);
     RandomSeed = 1;
     ResetInputWords();

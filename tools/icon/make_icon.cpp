@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon OUT.png\n");
         return 2;
     }
-    Platform().headless = true;
+    ChooseBackend(true);
     if (!InitDisplay(0, 320, 240) || !SetPaletteFromBitmap("BACK") ||
         !LoadBitmapSurface("MORVELIN", 128, 192, 0) || !LoadBitmapSurface("BACK", 320, 240, 1)) {
         std::fprintf(stderr, "make_icon: the sheets did not load\n");

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Platform().headless = true;
+    ChooseBackend(true);
     Platform().audioPath = paths[1];
     HeadlessSetTicks(0);
     if (!InitSound(0)) {

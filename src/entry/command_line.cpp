@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "entry/command_line.h"
 
 #include "platform/window.h"
 
