@@ -114,4 +114,40 @@ TEST_F(FrameLoopTest, ReleasingEscapeDoesNothing) {
     EXPECT_TRUE(GameWindowExists(window));
 }
 
+// The one place where the platform's events become the original's messages.
+TEST_F(FrameLoopTest, InputEventsBecomeTheOriginalsMessages) {
+    struct Case {
+        InputEvent event;
+        uint32_t message;
+        uintptr_t wParam;
+    } cases[] = {
+        {{InputKind::KeyDown, GameKey::Pad1}, WM_KEYDOWN, VK_NUMPAD1},
+        {{InputKind::KeyUp, GameKey::Pad2}, WM_KEYUP, VK_NUMPAD2},
+        {{InputKind::KeyDown, GameKey::Pad3}, WM_KEYDOWN, VK_NUMPAD3},
+        {{InputKind::KeyDown, GameKey::Space}, WM_KEYDOWN, VK_SPACE},
+        {{InputKind::KeyUp, GameKey::Escape}, WM_KEYUP, VK_ESCAPE},
+        {{InputKind::KeyDown, GameKey::Up}, WM_KEYDOWN, VK_UP},
+        {{InputKind::KeyDown, GameKey::A}, WM_KEYDOWN, VK_A},
+        {{InputKind::KeyUp, GameKey::Z}, WM_KEYUP, VK_Z},
+        {{InputKind::KeyDown, GameKey::LeftButton}, WM_LBUTTONDOWN, 0},
+        {{InputKind::KeyUp, GameKey::LeftButton}, WM_LBUTTONUP, 0},
+        {{InputKind::KeyDown, GameKey::RightButton}, WM_RBUTTONDOWN, 0},
+        {{InputKind::KeyUp, GameKey::RightButton}, WM_RBUTTONUP, 0},
+        {{InputKind::Close, GameKey::None}, WM_SYSCOMMAND, SC_CLOSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QueueInputEvent(c.event);
+        Message message{};
+        ASSERT_TRUE(PeekWaitingMessage());
+        ASSERT_EQ(TakeMessage(&message), 1);
+        EXPECT_EQ(message.window, window);
+        EXPECT_EQ(message.message, c.message);
+        EXPECT_EQ(message.wParam, c.wParam);
+        EXPECT_FALSE(PeekWaitingMessage());
+    }
+    QueueInputEvent(InputEvent{InputKind::KeyDown, GameKey::None});
+    EXPECT_FALSE(PeekWaitingMessage()) << "a key the game does not know posts nothing";
+}
+
 } // namespace

@@ -71,5 +71,5 @@ const char* SdlLastError();
 
 // Shared by the back-ends: converts indices through the palette into the picture kept for screenshots.
 void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette);
-// Queues a message from back-end input (key, mouse, close command).
-void QueueInputMessage(uint32_t message, uintptr_t wParam);
+// Hands one input event of the back-end's pump to the shell (through the ring of window.h).
+void PushInputEvent(InputKind kind, GameKey key);

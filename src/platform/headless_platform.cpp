@@ -48,13 +48,10 @@ void HeadlessPumpInput() {
         int frame = ++Headless.framesInjected;
         while (Headless.nextEvent < options.script.size() &&
                options.script[Headless.nextEvent].frame <= frame) {
-            const ScriptEvent& event = options.script[Headless.nextEvent++];
-            if (event.message == WM_SYSCOMMAND)
-                QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
-            else
-                QueueInputMessage(event.message, event.key);
+            const ScriptEvent& script = options.script[Headless.nextEvent++];
+            PushInputEvent(script.event.kind, script.event.key);
         }
-        if (frame == options.frames) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+        if (frame == options.frames) PushInputEvent(InputKind::Close, GameKey::None);
     }
 }
 

@@ -5,6 +5,8 @@
 // above the platform asks which one runs.
 #pragma once
 
+#include "platform/window.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +14,7 @@
 // One scripted input event of a headless run, queued after the flip of frame `frame`.
 struct ScriptEvent {
     int frame;
-    uint32_t message; // WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN... or WM_SYSCOMMAND for the close command
-    uint32_t key;     // virtual key for key messages
+    InputEvent event;
 };
 
 struct FrameRange {

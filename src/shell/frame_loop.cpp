@@ -4,6 +4,9 @@
 
 int PumpMessages() {
     PumpPlatformInput();
+    InputEvent event;
+    while (TakeInputEvent(&event))
+        QueueInputEvent(event);
     Message message;
     while (PeekWaitingMessage()) {
         if (TakeMessage(&message) == 0) return 0;

@@ -2,7 +2,7 @@
 // newly pressed since the previous frame.
 #pragma once
 
-#include "platform/window.h"
+#include "shell/window.h"
 
 #include <cstdint>
 

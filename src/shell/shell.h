@@ -2,7 +2,7 @@
 // shutdown. It knows nothing of the game above it: the save at shutdown is a hook the game sets.
 #pragma once
 
-#include "platform/window.h"
+#include "shell/window.h"
 
 #include <cstdint>
 
