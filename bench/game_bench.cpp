@@ -39,7 +39,7 @@ const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
 std::string MatchScript(int* lastFrame) {
     std::ostringstream script;
     auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
-    RandomSeed = 1;
+    ResetRandom();
     int32_t c[3];
 
     tap(70, "space");

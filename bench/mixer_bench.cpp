@@ -148,7 +148,7 @@ void BM_Build72Voices(benchmark::State& state) {
                 BuildInstrumentVoices(wave, envelope, 1 << (instrument + 2), 11025, 400 + 24 * instrument));
         state.PauseTiming();
         for (int slot = 400; slot < 472; ++slot) {
-            ReleaseSoundBuffer(SoundTable.slots[slot]);
+            ReleaseSoundBuffer(SoundTable().slots[slot]);
             ClearSoundSlot(slot);
         }
         state.ResumeTiming();

@@ -39,7 +39,7 @@ TEST(Assets, EachSheetKeepsToItsEntries) {
         SCOPED_TRACE(sheet.name);
         ASSERT_EQ(LoadBitmapSurface(sheet.name, sheet.width, sheet.height, slot), 1);
         std::set<int> used;
-        for (uint8_t p : SurfaceTable[slot]->pixels)
+        for (uint8_t p : Display().SurfaceTable[slot]->pixels)
             used.insert(p);
         for (int entry : used)
             EXPECT_TRUE(sheet.allowed.count(entry)) << "entry " << entry;
@@ -62,7 +62,7 @@ TEST(Assets, EachSoundHasItsLength) {
     for (const Sound& sound : sounds) {
         SCOPED_TRACE(sound.name);
         ASSERT_EQ(LoadWaveResource(sound.name, slot), 1);
-        SoundBufferState state = QuerySoundBuffer(SoundTable.slots[slot]);
+        SoundBufferState state = QuerySoundBuffer(SoundTable().slots[slot]);
         if (sound.samples != 0)
             EXPECT_EQ(state.length, sound.samples);
         else

@@ -63,26 +63,26 @@ TEST_F(FrameLoopTest, ALongFrameStillFlipsAndPumpsOnce) {
 }
 
 TEST_F(FrameLoopTest, TheFrameEndsWithABlankBackBuffer) {
-    BackBuffer->pixels[100] = 9;
+    Display().BackBuffer->pixels[100] = 9;
     EndFrame(GetTickCount());
-    EXPECT_EQ(PrimarySurface->pixels[100], 9);
-    EXPECT_EQ(BackBuffer->pixels[100], 0);
+    EXPECT_EQ(Display().PrimarySurface->pixels[100], 9);
+    EXPECT_EQ(Display().BackBuffer->pixels[100], 0);
 }
 
 TEST_F(FrameLoopTest, KeysChangeOnlyInsideThePump) {
     PostWindowMessage(window, WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(KeyBits, 0u) << "queued, not yet dispatched";
+    EXPECT_EQ(Input().KeyBits, 0u) << "queued, not yet dispatched";
     ASSERT_EQ(PumpMessages(), 1);
-    EXPECT_EQ(KeyBits, KEY_SPACE);
+    EXPECT_EQ(Input().KeyBits, KEY_SPACE);
 }
 
 TEST_F(FrameLoopTest, EscapeClosesInOrderAndWritesTheBestFile) {
-    BestRecord.bestTotal = 1234;
+    BestRecord().bestTotal = 1234;
     PostWindowMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
     PostWindowMessage(window, WM_KEYUP, VK_ESCAPE, 0);
     EXPECT_EQ(RunFrames(5), 0) << "the first frame's wait sees the quit";
     EXPECT_FALSE(GameWindowExists(window));
-    EXPECT_EQ(BackBuffer, nullptr) << "the display is released";
+    EXPECT_EQ(Display().BackBuffer, nullptr) << "the display is released";
     std::string bytes = ReadFile("MorBest.dat");
     ASSERT_EQ(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(0, 3), "Mor");

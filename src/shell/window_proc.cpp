@@ -40,22 +40,22 @@ intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, int
         return 1;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) PostWindowMessage(window, WM_CLOSE, 0, 0);
-        KeyBits |= KeyBitOf(wParam);
+        Input().KeyBits |= KeyBitOf(wParam);
         break;
     case WM_KEYUP:
-        KeyBits &= ~KeyBitOf(wParam);
+        Input().KeyBits &= ~KeyBitOf(wParam);
         break;
     case WM_LBUTTONDOWN:
-        MouseBits |= MOUSE_LEFT;
+        Input().MouseBits |= MOUSE_LEFT;
         break;
     case WM_LBUTTONUP:
-        MouseBits &= ~MOUSE_LEFT;
+        Input().MouseBits &= ~MOUSE_LEFT;
         break;
     case WM_RBUTTONDOWN:
-        MouseBits |= MOUSE_RIGHT;
+        Input().MouseBits |= MOUSE_RIGHT;
         break;
     case WM_RBUTTONUP:
-        MouseBits &= ~MOUSE_RIGHT;
+        Input().MouseBits &= ~MOUSE_RIGHT;
         break;
     default:
         break;
