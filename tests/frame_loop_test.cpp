@@ -62,6 +62,16 @@ TEST_F(FrameLoopTest, ALongFrameStillFlipsAndPumpsOnce) {
     EXPECT_EQ(HeadlessFramesShown(), framesBefore + 1);
 }
 
+// The headless clock steps in the frame wait alone: a pump more or less shifts no frame.
+TEST_F(FrameLoopTest, PumpingAloneLeavesTheHeadlessClock) {
+    uint32_t before = GetTickCount();
+    ASSERT_EQ(PumpMessages(), 1);
+    ASSERT_EQ(PumpMessages(), 1);
+    EXPECT_EQ(GetTickCount(), before);
+    FrameWaitTurn();
+    EXPECT_EQ(GetTickCount(), before + 1);
+}
+
 TEST_F(FrameLoopTest, TheFrameEndsWithABlankBackBuffer) {
     Display().BackBuffer->pixels[100] = 9;
     EndFrame(GetTickCount());
