@@ -95,7 +95,8 @@ IndexImage Enlarge(const IndexImage& from, int factor) {
 
 int Brightness(int index) {
     if (index < 0) return 1 << 20;
-    return PaletteEntries[index].red * 3 + PaletteEntries[index].green * 6 + PaletteEntries[index].blue;
+    const auto& entry = Display().PaletteEntries[index];
+    return entry.red * 3 + entry.green * 6 + entry.blue;
 }
 
 // Each 2 x 2 block becomes its most frequent colour, the darker of equals, so that the outline
@@ -128,7 +129,7 @@ bool Write(const std::string& path, const IndexImage& image) {
     std::vector<uint8_t> rgba(image.size * image.size * 4, 0);
     for (int i = 0; i < image.size * image.size; ++i) {
         if (image.pixels[i] < 0) continue;
-        const auto& entry = PaletteEntries[image.pixels[i]];
+        const auto& entry = Display().PaletteEntries[image.pixels[i]];
         rgba[i * 4 + 0] = entry.red;
         rgba[i * 4 + 1] = entry.green;
         rgba[i * 4 + 2] = entry.blue;
@@ -144,14 +145,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon DIR (writes DIR/morvelin-SIZE.png for each size)\n");
         return 2;
     }
-    Platform().headless = true;
+    ChooseBackend(true);
     if (!InitDisplay(0, 320, 240) || !SetPaletteFromBitmap("BACK") ||
         !LoadBitmapSurface("MORVELIN", 128, 192, 0) || !LoadBitmapSurface("BACK", 320, 240, 1)) {
         std::fprintf(stderr, "make_icon: the sheets did not load\n");
         return 1;
     }
-    const Surface* creature = SurfaceTable[0];
-    const Surface* back = SurfaceTable[1];
+    const Surface* creature = Display().SurfaceTable[0];
+    const Surface* back = Display().SurfaceTable[1];
     Box box = CreatureBox(creature);
     if (box.width <= 0) return 1;
     std::vector<IndexImage> icons;

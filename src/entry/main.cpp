@@ -1,9 +1,10 @@
 // The entry: --help, --version and --data-home are taken here, before anything starts; the
 // rest of the command line goes to the platform options, then the game runs.
+#include "entry/command_line.h"
+#include "entry/entry.h"
 #include "platform/data_dirs.h"
 #include "platform/platform.h"
-#include "shell/command_line.h"
-#include "shell/shell.h"
+#include "platform/warn.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,18 +47,17 @@ int main(int argc, char** argv) {
         std::string path, error;
         DataHomeResult result = EnterDataHome(&path, &error);
         if (result == DATA_HOME_UNKNOWN) {
-            std::fprintf(stderr, "morvelin: --data-home needs HOME or XDG_DATA_HOME set to an absolute "
-                                 "directory\n");
+            Warn("--data-home needs HOME or XDG_DATA_HOME set to an absolute directory");
             return EXIT_NO_DATA_HOME;
         }
         if (result == DATA_HOME_FAILED) {
-            std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+            Warn("%s", error.c_str());
             return EXIT_NO_DATA_HOME;
         }
     }
     std::string error;
     if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
-        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+        Warn("%s", error.c_str());
         PrintUsage(stderr);
         return 2;
     }
