@@ -17,5 +17,6 @@ enum DataHomeResult {
 
 // Makes $XDG_DATA_HOME/morvelin (or $HOME/.local/share/morvelin when XDG_DATA_HOME is unset,
 // empty or relative), with the directories missing on the way, private to the player, and makes
-// it the current directory. HOME itself must be a directory already. `path` gets the directory, `error` the reason it failed.
+// it the current directory. HOME itself must be a directory already. `path` gets the directory,
+// `error` the reason it failed.
 DataHomeResult EnterDataHome(std::string* path, std::string* error);
