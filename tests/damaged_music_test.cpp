@@ -2,6 +2,7 @@
 // scripted match in the headless game, which must play all its frames and close in order. What
 // the run records is compared with a run without any music file: a silent file sounds exactly
 // like no file at all, a partly playable one is heard.
+#include "formats/music_format.h"
 #include "support/game_child.h"
 #include "support/le_bytes.h"
 #include "support/run_game_process.h"
@@ -14,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t HEADER_BYTES = 1048;
-constexpr int32_t TUNE_OFFSET_LOOP_START = 12;
-constexpr int32_t TUNE_OFFSET_LENGTH = 20;
+using music_layout::HEADER_BYTES;
+constexpr int32_t TUNE_OFFSET_LOOP_START = music_layout::OFFSET_LOOP_START;
+constexpr int32_t TUNE_OFFSET_LENGTH = music_layout::OFFSET_LENGTH;
 
 // SPACE through the title at 30, three darts, SPACE to the table and on to the next game.
 const char* const MatchScript = "30 tap space\n"

@@ -6,6 +6,7 @@
 #include "graphics/display.h"
 #include "platform/platform.h"
 #include "support/png_read.h"
+#include "support/recording.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -210,11 +211,9 @@ class GameE2eTest : public ::testing::Test {
 struct Recording {
     std::vector<int16_t> samples; // interleaved left, right
     bool Load(const std::string& path) {
-        std::string bytes = ReadFile(path);
-        if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return false;
-        samples.resize((bytes.size() - 44) / 2);
-        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-        return true;
+        PcmRecording file = ReadRecording(path);
+        samples = file.samples;
+        return file.valid;
     }
     // The loudest sample from `ms` on, for `lengthMs`.
     int Peak(uint32_t ms, uint32_t lengthMs) const {

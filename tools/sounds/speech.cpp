@@ -8,7 +8,7 @@
 
 namespace sounds {
 
-constexpr double SPEECH_PEAK = 90.0; // -3 dBFS of the 8-bit range, room for what sounds with it
+constexpr double SPEECH_PEAK = 90.0;    // -3 dBFS of the 8-bit range, room for what sounds with it
 constexpr double TRIM_RATIO = 0.01;     // quieter than -40 dB of the peak counts as silence
 constexpr double LEAD_SEC = 0.002;      // kept before the first sound, for a clean onset
 constexpr double TAIL_FADE_SEC = 0.012; // fade over the end of the word itself
