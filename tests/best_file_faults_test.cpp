@@ -80,8 +80,7 @@ class BestFileFaultsTest : public ::testing::Test {
         WriteFile(dir + "/MorBest.dat", Record(STORED_BEST, 9));
     }
     void TearDown() override {
-        chmod(dir.c_str(), 0700);
-        fs::remove_all(dir);
+        chmod(dir.c_str(), 0700); // so that the directory can go with the test
     }
     std::string dir;
 };
@@ -160,7 +159,6 @@ TEST_F(BestFileFaultsTest, AFullDiskKeepsTheOldFile) {
     run.out = ReadFile(logDir + "/out");
     run.err = ReadFile(logDir + "/err");
     std::string ended = ReadFile(logDir + "/status");
-    fs::remove_all(logDir);
     if (WEXITSTATUS(status) == NO_NAMESPACE)
         GTEST_SKIP() << "no mount namespace here; AFailedWrite covers the case";
     ASSERT_NE(WEXITSTATUS(status), NOT_FULL) << "the tmpfs did not fill";

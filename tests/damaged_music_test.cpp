@@ -93,7 +93,6 @@ class DamagedMusicTest : public ::testing::TestWithParam<DamagedMusic> {
     static void SetUpTestSuite() {
         std::string dir = MakeTempDir();
         NoMusic = new std::string(PlayMatch(dir));
-        fs::remove_all(dir);
     }
     static void TearDownTestSuite() {
         delete NoMusic;
@@ -116,7 +115,6 @@ TEST_P(DamagedMusicTest, TheMatchPlaysToItsEnd) {
         EXPECT_TRUE(heard == *NoMusic) << "music was heard";
     else
         EXPECT_FALSE(heard == *NoMusic) << "no music was heard";
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedMusicTest, ::testing::ValuesIn(Files),

@@ -208,8 +208,6 @@ TEST_P(DamagedResourcesTest, TheGamePlaysOnAsWithoutThem) {
         EXPECT_EQ(ReadFile(damaged + name), without) << name;
         EXPECT_TRUE(FileExists(all + name)) << name;
     }
-    for (const std::string& dir : {missing, damaged, all})
-        fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedResourcesTest, ::testing::ValuesIn(Damages),

@@ -226,14 +226,6 @@ struct Recording {
     }
 };
 
-// The run's directory goes once its checks have passed; a failed run's captures stay to be seen.
-struct RunDir {
-    std::string path = MakeTempDir();
-    ~RunDir() {
-        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(path);
-    }
-};
-
 constexpr uint32_t FrameMs(int frame) {
     return 13u * uint32_t(frame - 1);
 }
@@ -306,8 +298,8 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     frames.push_back(p3);
     const int last = p3 + 2;
 
-    RunDir runDir;
-    const std::string& dir = runDir.path;
+    // Removed once its checks have passed; a failed run's captures stay to be seen.
+    const std::string dir = MakeTempDir();
     WriteFile(dir + "/input.txt", script.text.str());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(last), "--input", "input.txt",
                                        "--capture", CaptureList(frames), "--out", ".", "--audio", "run.wav"});
@@ -422,8 +414,8 @@ TEST_F(GameE2eTest, GameScoringNothingStartsANewMatch) {
     frames.push_back(r2 + 22);
     const int last = r2 + 25;
 
-    RunDir runDir;
-    const std::string& dir = runDir.path;
+    // Removed once its checks have passed; a failed run's captures stay to be seen.
+    const std::string dir = MakeTempDir();
     WriteFile(dir + "/input.txt", script.text.str());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(last), "--input", "input.txt",
                                        "--capture", CaptureList(frames), "--out", ".", "--audio", "run.wav"});

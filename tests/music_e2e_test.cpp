@@ -83,7 +83,6 @@ Recording RecordRuns(const std::string& music, int spaceFrame, int frames) {
                                             "input.txt", "--audio", "run.wav"});
         EXPECT_EQ(game.exitStatus, 0) << game.err;
         *out[run] = ReadSamples(dir + "/run.wav");
-        std::filesystem::remove_all(dir); // the recording is read: nothing else is left to see
     }
     EXPECT_FALSE(r.with.empty());
     EXPECT_EQ(r.with.size(), r.without.size());

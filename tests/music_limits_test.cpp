@@ -87,7 +87,6 @@ TEST_P(MusicLimitsTest, TheFirstFrameComesWithBoundedMemory) {
     EXPECT_LT(run.maxRssKb, MEMORY_BOUND_KB);
     std::printf("%s: first frame and close in %.3f s, peak resident memory %ld kB\n", limit.name, run.seconds,
                 run.maxRssKb);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MusicLimitsTest, ::testing::ValuesIn(Limits),
