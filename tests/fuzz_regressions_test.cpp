@@ -123,7 +123,7 @@ void AsRefused(const Damage& damage, std::vector<uint8_t>& bytes) {
         return;
     }
     uint32_t used = ReadLe32(bytes.data() + 32);
-    uint32_t colours = used != 0 ? used : 1u << (bytes[14] | bytes[15] << 8);
+    uint32_t colours = used != 0 ? used : 1u << ReadLe16(bytes.data() + 14);
     bytes.resize(40 + 4 * colours); // no rows at all
 }
 

@@ -1,5 +1,7 @@
 #include "score.h"
 
+#include "formats/byte_order.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,8 +17,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
+    return ReadLe32(&bytes[at]);
 }
 
 // Three plain instruments; each test adds its own settings, patterns and tracks.

@@ -1,5 +1,7 @@
 #include "speech.h"
 
+#include "formats/byte_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -23,7 +25,7 @@ bool FitSpeech(const std::string& rawPath, int count, Samples& out, std::string&
     Take take(bytes.size() / 2);
     double loudest = 0.0;
     for (size_t i = 0; i < take.size(); ++i) {
-        const int16_t v = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        const int16_t v = static_cast<int16_t>(ReadLe16(&bytes[2 * i]));
         take[i] = v / 32768.0;
         loudest = std::max(loudest, std::fabs(take[i]));
     }
