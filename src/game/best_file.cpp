@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-BestScore BestRecord;
-
 namespace {
+
+BestScore Record;
 
 constexpr const char* BEST_FILE = "MorBest.dat";
 constexpr const char* BEST_TEMP_FILE = "MorBest.dat.tmp";
@@ -30,26 +30,30 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 
 } // namespace
 
+BestScore& BestRecord() {
+    return Record;
+}
+
 void ReadBestFile() {
     uint8_t bytes[BEST_RECORD_BYTES];
-    EncodeBestRecord(BestRecord, bytes);
+    EncodeBestRecord(Record, bytes);
     if (FILE* file = std::fopen(BEST_FILE, "rb")) {
         // A short file replaces only the bytes it has.
         size_t got = std::fread(bytes, 1, sizeof bytes, file);
         (void)got;
         std::fclose(file);
     }
-    DecodeBestRecord(bytes, &BestRecord);
-    if (!BestRecordMarked(BestRecord)) BestRecord.bestTotal = 0;
+    DecodeBestRecord(bytes, &Record);
+    if (!BestRecordMarked(Record)) Record.bestTotal = 0;
 }
 
 void WriteBestFile() {
     // A file the player made read-only stays as it is, as it always did.
     struct stat info;
     if (stat(BEST_FILE, &info) == 0 && ((info.st_mode & 0222) == 0 || access(BEST_FILE, W_OK) != 0)) return;
-    std::memcpy(BestRecord.magic, "Mor", 3);
+    std::memcpy(Record.magic, "Mor", 3);
     uint8_t bytes[BEST_RECORD_BYTES];
-    EncodeBestRecord(BestRecord, bytes);
+    EncodeBestRecord(Record, bytes);
     int fd = open(BEST_TEMP_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     bool ok = WriteAll(fd, bytes, sizeof bytes) && fsync(fd) == 0;

@@ -3,7 +3,8 @@
 
 #include "formats/best_record.h"
 
-extern BestScore BestRecord;
+// The record, owned by this module: read at start, raised by the result table, written at close.
+BestScore& BestRecord();
 
 void ReadBestFile();
 void WriteBestFile();
