@@ -31,7 +31,7 @@ bool WaveResourceSamples(const uint8_t* data, uint32_t size, const uint8_t** sam
 std::vector<uint8_t> EncodeWaveResource(const std::vector<uint8_t>& samples) {
     const uint32_t n = static_cast<uint32_t>(samples.size());
     const uint32_t pad = n & 1u;
-    std::vector<uint8_t> out(WAVE_SAMPLES_OFFSET, 0);
+    std::vector<uint8_t> out(WAVE_SAMPLES_OFFSET + n + pad, 0);
     uint8_t* at = out.data();
     PutTag(at, "RIFF");
     WriteLe32(at + 4, WAVE_SAMPLES_OFFSET - 8 + n + pad);
@@ -50,8 +50,8 @@ std::vector<uint8_t> EncodeWaveResource(const std::vector<uint8_t>& samples) {
     WriteLe32(at + WAVE_FACT_COUNT_OFFSET, n);
     PutTag(at + 50, "data");
     WriteLe32(at + WAVE_DATA_SIZE_OFFSET, n);
-    out.insert(out.end(), samples.begin(), samples.end());
-    if (pad) out.push_back(WAVE_SILENCE);
+    if (n > 0) std::memcpy(at + WAVE_SAMPLES_OFFSET, samples.data(), n);
+    if (pad) out.back() = WAVE_SILENCE;
     return out;
 }
 
