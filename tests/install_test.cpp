@@ -48,13 +48,7 @@ class InstallTest : public ::testing::Test {
         fs::remove(Root + "/install.out");
         fs::remove(Root + "/install.err");
     }
-    // A failed test's prefix stays to be looked at.
-    static void TearDownTestSuite() {
-        if (!KeepRoot) fs::remove_all(Root);
-    }
-
     void SetUp() override { ASSERT_TRUE(Installed) << "cmake --install failed:\n" << InstallLog; }
-    void TearDown() override { KeepRoot = KeepRoot || HasFailure(); }
 
     // The installed game as the menu starts it, from a directory of its own, with these
     // variables; its exit status.
@@ -70,17 +64,16 @@ class InstallTest : public ::testing::Test {
         fs::remove(cwd + "/.out");
         fs::remove(cwd + "/.err");
         EXPECT_TRUE(fs::is_empty(cwd)) << "the game wrote into the directory it was started from";
-        fs::remove_all(cwd);
         EXPECT_TRUE(err.empty()) << err;
         return ended ? game.status : -1;
     }
 
     static std::string Root, Prefix, InstallLog;
-    static bool Installed, KeepRoot;
+    static bool Installed;
 };
 
 std::string InstallTest::Root, InstallTest::Prefix, InstallTest::InstallLog;
-bool InstallTest::Installed = false, InstallTest::KeepRoot = false;
+bool InstallTest::Installed = false;
 
 TEST_F(InstallTest, PutsTheGameItsMusicMenuEntryIconsManPageAndListingUnderThePrefix) {
     EXPECT_TRUE(IsExecutable(Prefix + "/games/morvelin"));
@@ -214,7 +207,6 @@ TEST_P(DataHomeTest, RunsTheGameInThePlayersDataDirectory) {
         EXPECT_EQ(info.st_mode & 0777, 0700u) << "the data directory is not the player's own";
     }
     EXPECT_TRUE(Snapshot(Prefix) == before) << "the game wrote into the install prefix";
-    if (!HasFailure()) fs::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataHomes, DataHomeTest,

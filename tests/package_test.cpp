@@ -2,7 +2,9 @@
 // copy of the tree, checked by lintian, installed with apt-get, started from a terminal and from
 // its menu entry under Xvfb, closed with ESC, and purged without leaving a file behind. It needs
 // root and apt; elsewhere it says so and skips. Runs of it on one machine take turns.
+#include "support/child_process.h"
 #include "support/run_game_process.h"
+#include "support/temp_dir.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Command {
-    int status = -1; // -1 when it did not end in time
-    std::string out;
-    std::string err;
-};
-
-Command RunCommand(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                   const std::vector<std::string>& environment = {}, int timeoutMs = 300000) {
-    std::string logs = MakeTempDir();
-    Command command;
-    Child child;
-    if (StartChild(program, args, dir, environment, logs + "/out", logs + "/err", &child)) {
-        if (WaitChild(&child, timeoutMs))
-            command.status = child.status;
-        else
-            KillChild(&child);
-    }
-    command.out = ReadFile(logs + "/out");
-    command.err = ReadFile(logs + "/err");
-    fs::remove_all(logs);
-    return command;
+// A program run to its end in `dir` (the test's own when empty), with extra variables.
+ChildRun RunCommand(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                    const std::vector<std::string>& environment = {}, int timeoutMs = 300000) {
+    ChildOptions options;
+    options.dir = dir;
+    options.environment = environment;
+    options.timeoutMs = timeoutMs;
+    return RunChild(program, args, options);
 }
 
 bool IsInstalled(const std::string& package) {
-    Command query = RunCommand(FindProgram("dpkg-query"), {"-W", "-f=${Status}", package}, "");
+    ChildRun query = RunCommand(FindProgram("dpkg-query"), {"-W", "-f=${Status}", package}, "");
     return query.out.find("install ok installed") != std::string::npos;
 }
 
@@ -101,11 +90,11 @@ class PackageTest : public ::testing::Test {
         work = MakeTempDir();
     }
     void TearDown() override {
-        // Whatever failed, the machine is left without the package.
+        // Whatever failed, the machine is left without the package; the work directory stays
+        // to be looked at when the test failed.
         if (!apt.empty() && IsInstalled("morvelin"))
             RunCommand(apt, {"purge", "-y", "-q", "morvelin"}, "", AptEnvironment());
         if (lock >= 0) close(lock);
-        if (!work.empty() && !HasFailure()) fs::remove_all(work);
     }
     std::vector<std::string> AptEnvironment() const { return {"DEBIAN_FRONTEND=noninteractive"}; }
 
@@ -117,9 +106,9 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     std::string tree = work + "/morvelin";
     CopyTree(MORVELIN_SOURCE_DIR, tree);
     unsigned cores = std::thread::hardware_concurrency();
-    Command build = RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-b"}, tree,
-                               {"DEB_BUILD_OPTIONS=nocheck parallel=" + std::to_string(cores ? cores : 1)});
-    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    ChildRun build = RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-b"}, tree,
+                                {"DEB_BUILD_OPTIONS=nocheck parallel=" + std::to_string(cores ? cores : 1)});
+    ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
     std::string deb, changes;
     for (const fs::path& file : FilesIn(work)) {
         std::string name = file.filename().string();
@@ -128,29 +117,29 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     }
     ASSERT_FALSE(deb.empty()) << "no morvelin_VERSION_ARCH.deb";
 
-    Command lint = RunCommand(FindProgram("lintian"), {"--pedantic", "--info", deb, changes}, work);
-    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+    ChildRun lint = RunCommand(FindProgram("lintian"), {"--pedantic", "--info", deb, changes}, work);
+    EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
     EXPECT_EQ(ErrorsAndWarnings(lint.out), "");
 
-    Command install = RunCommand(
+    ChildRun install = RunCommand(
         apt,
         {"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "./" + fs::path(deb).filename().string()},
         work, AptEnvironment());
-    ASSERT_EQ(install.status, 0) << install.out << install.err;
-    Command listing = RunCommand(FindProgram("dpkg"), {"-L", "morvelin"}, "");
+    ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+    ChildRun listing = RunCommand(FindProgram("dpkg"), {"-L", "morvelin"}, "");
     std::vector<std::string> files = Words(listing.out);
-    Command version = RunCommand(FindProgram("dpkg-query"), {"-W", "-f=${Version}", "morvelin"}, "");
+    ChildRun version = RunCommand(FindProgram("dpkg-query"), {"-W", "-f=${Version}", "morvelin"}, "");
 
     // From a terminal, in a fresh directory: the version, then a short headless run that finds
     // the installed music by itself and leaves only the best score beside it.
     std::string fresh = work + "/fresh";
     fs::create_directories(fresh);
-    Command shown = RunCommand("/usr/games/morvelin", {"--version"}, fresh);
-    EXPECT_EQ(shown.status, 0);
+    ChildRun shown = RunCommand("/usr/games/morvelin", {"--version"}, fresh);
+    EXPECT_EQ(shown.exitStatus, 0);
     EXPECT_EQ(shown.out, "morvelin " + version.out + "\n");
-    Command headless = RunCommand("/usr/games/morvelin", {"--headless", "--frames", "100"}, fresh,
-                                  {"SDL_AUDIODRIVER=dummy"});
-    EXPECT_EQ(headless.status, 0) << headless.err;
+    ChildRun headless = RunCommand("/usr/games/morvelin", {"--headless", "--frames", "100"}, fresh,
+                                   {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(headless.exitStatus, 0) << headless.err;
     EXPECT_EQ(headless.out, "frames 100\n");
     std::vector<fs::path> left = FilesIn(fresh);
     EXPECT_EQ(left.size(), 1u);
@@ -159,20 +148,20 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     // The listing data, the menu entry and the man page, as the desktop's tools read them.
     for (const std::string& file : files) {
         if (file.find("/metainfo/") != std::string::npos) {
-            Command valid = RunCommand(FindProgram("appstreamcli"), {"validate", "--no-net", file}, "");
-            EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+            ChildRun valid = RunCommand(FindProgram("appstreamcli"), {"validate", "--no-net", file}, "");
+            EXPECT_EQ(valid.exitStatus, 0) << valid.out << valid.err;
         }
         if (file.find("/man6/") != std::string::npos) {
-            Command man = RunCommand(FindProgram("man"), {"--warnings", "-l", file}, "",
-                                     {"MANWIDTH=80", "MAN_KEEP_FORMATTING="});
-            EXPECT_EQ(man.status, 0);
+            ChildRun man = RunCommand(FindProgram("man"), {"--warnings", "-l", file}, "",
+                                      {"MANWIDTH=80", "MAN_KEEP_FORMATTING="});
+            EXPECT_EQ(man.exitStatus, 0);
             EXPECT_EQ(man.err, "");
             EXPECT_NE(man.out.find("--data-home"), std::string::npos);
         }
     }
     std::string desktopPath = "/usr/share/applications/morvelin.desktop";
-    Command valid = RunCommand(FindProgram("desktop-file-validate"), {desktopPath}, "");
-    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    ChildRun valid = RunCommand(FindProgram("desktop-file-validate"), {desktopPath}, "");
+    EXPECT_EQ(valid.exitStatus, 0) << valid.out << valid.err;
     std::string desktop = ReadFile(desktopPath);
     std::vector<std::string> exec = Words(DesktopValue(desktop, "Exec"));
     ASSERT_FALSE(exec.empty());
@@ -211,9 +200,9 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     EXPECT_TRUE(FileExists(home + "/.local/share/morvelin/MorBest.dat"));
     EXPECT_EQ(FilesIn(home + "/.local/share/morvelin").size(), 1u) << "the music was copied";
 
-    Command purge = RunCommand(apt, {"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "morvelin"}, "",
-                               AptEnvironment());
-    EXPECT_EQ(purge.status, 0) << purge.out << purge.err;
+    ChildRun purge = RunCommand(apt, {"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "morvelin"}, "",
+                                AptEnvironment());
+    EXPECT_EQ(purge.exitStatus, 0) << purge.out << purge.err;
     EXPECT_FALSE(IsInstalled("morvelin"));
     ASSERT_GT(files.size(), 10u) << listing.out;
     // Directories that other packages share (/usr/games, the icon sizes) may stay; files may not.
