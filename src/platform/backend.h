@@ -27,7 +27,7 @@ void SdlCloseScreen();
 bool SdlMessageBox(const char* text, const char* caption);
 bool SdlOpenJoystick();
 
-// Shared by both: converts indices through the palette into the picture kept for screenshots.
-void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette);
+// Shared by both: the indices of the picture last shown, as kept by the screen.
+const uint8_t* ShownPictureIndices();
 // Queues a message from back-end input (key, mouse, close command).
 void QueueInputMessage(uint32_t message, uintptr_t wParam);

@@ -63,8 +63,7 @@ bool HeadlessOpenScreen(int, int) {
     return true;
 }
 
-void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
-    StoreShownPicture(indices, palette);
+void HeadlessPresent(const uint8_t*, const PaletteEntry*, bool isFrame) {
     if (!isFrame) return;
     int frame = ++Headless.framesShown;
     const PlatformOptions& options = Platform();

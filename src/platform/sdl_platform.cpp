@@ -79,7 +79,6 @@ void SaveScreenshot() {
         struct stat info;
         if (stat(name, &info) == 0) continue;
         // Only now: the frames themselves need no RGB picture.
-        StoreShownPicture(Sdl.shown, Sdl.palette);
         WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
         return;
     }
