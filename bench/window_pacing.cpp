@@ -90,6 +90,16 @@ double Percentile(std::vector<double> values, double share) {
     return values[std::min(at, values.size() - 1)];
 }
 
+// The peak resident memory of a running process alone, in KiB (VmHWM); the figure of wait4 also
+// counts the children it started.
+long PeakKibOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 // User and system time of a running process so far, in seconds.
 double CpuSecondsOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -206,6 +216,7 @@ int Run(const Options& options) {
     sleepUntil(playTo);
     double cpuTo = CpuSecondsOf(game.pid);
     playTo = MonotonicMicros();
+    long peakAloneKib = PeakKibOf(game.pid);
     HoldKey(display, "Escape");
     if (!WaitChild(&game, 30000)) {
         std::fprintf(stderr, "window_pacing: ESC did not end the game\n");
@@ -240,7 +251,8 @@ int Run(const Options& options) {
                 double(playTo - playFrom) / 1e6);
     std::printf("processor time, whole run          %.1f %% of one core (%.2f s user+system in %.2f s)\n",
                 100.0 * cpu / life, cpu, life);
-    std::printf("peak memory (resident)             %.1f MiB\n", double(game.usage.ru_maxrss) / 1024.0);
+    std::printf("peak memory (resident)             %.1f MiB the game alone, %.1f MiB with its children\n",
+                double(peakAloneKib) / 1024.0, double(game.usage.ru_maxrss) / 1024.0);
     std::printf("process start to first frame      %.1f ms (this run)\n",
                 double(firstFrame - started) / 1000.0);
 
