@@ -19,6 +19,9 @@ void SdlHideMousePointer();
 uint32_t SdlTicks();
 int SdlLocalSeconds();
 void SdlSleep(int ms);
+// Sleeps until the tick counter reaches `tick`; returns at once when it is there or behind.
+void SdlSleepUntilTick(uint32_t tick);
+constexpr uint32_t FRAME_WAIT_LIMIT_MS = 1000; // a tick further ahead than this counts as passed
 void SdlPumpInput();
 bool SdlOpenScreen(int width, int height);
 void SdlPresent(const uint8_t* indices, const PaletteEntry* palette);

@@ -15,3 +15,7 @@ int GetLocalSeconds() {
 void SleepMs(int ms) {
     if (!PlatformIsHeadless()) SdlSleep(ms);
 }
+
+void SleepUntilTick(uint32_t tick) {
+    if (!PlatformIsHeadless()) SdlSleepUntilTick(tick);
+}

@@ -58,6 +58,21 @@ void ScaleRow(const uint8_t* from, const uint32_t* colours, int scale, uint32_t*
     ScaleRowAny(from, colours, scale, to);
 }
 
+constexpr int MAX_CACHED_SCALE = 16;
+
+void CopyRowOut(uint8_t* to, const uint32_t* row, size_t bytes) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+        const __m128i* from = reinterpret_cast<const __m128i*>(row);
+        __m128i* out = reinterpret_cast<__m128i*>(to);
+        for (size_t i = 0; i < bytes / 16; ++i)
+            _mm_stream_si128(out + i, _mm_load_si128(from + i));
+        return;
+    }
+#endif
+    std::memcpy(to, row, bytes);
+}
+
 } // namespace
 
 void ConvertToRgb(const uint8_t* indices, const PaletteEntry* palette, uint8_t* rgb) {
@@ -76,15 +91,26 @@ void ConvertToRgb(const uint8_t* indices, const PaletteEntry* palette, uint8_t* 
 }
 
 void ConvertScaled32(const uint8_t* indices, const uint32_t* colours, int scale, uint8_t* out, size_t pitch) {
+    // A scaled row is made once in a small buffer that stays in the cache, then copied `scale`
+    // times into the picture. That picture is MiBs that only the display reads: where it is
+    // aligned for them, stores that bypass the cache write it without reading it in first.
+    alignas(16) static uint32_t row[SCREEN_WIDTH * MAX_CACHED_SCALE];
     size_t rowBytes = size_t(SCREEN_WIDTH) * size_t(scale) * 4;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         const uint8_t* from = indices + y * SCREEN_WIDTH;
         uint8_t* first = out + size_t(y) * size_t(scale) * pitch;
-        // SDL's surfaces and textures keep their rows 4-byte aligned.
-        uint32_t* to = reinterpret_cast<uint32_t*>(first);
-        ScaleRow(from, colours, scale, to);
-        // The other rows of the block are the same row again.
-        for (int k = 1; k < scale; ++k)
-            std::memcpy(first + size_t(k) * pitch, first, rowBytes);
+        if (scale == 1 || scale > MAX_CACHED_SCALE) {
+            // SDL's surfaces and textures keep their rows 4-byte aligned.
+            ScaleRow(from, colours, scale, reinterpret_cast<uint32_t*>(first));
+            for (int k = 1; k < scale; ++k)
+                std::memcpy(first + size_t(k) * pitch, first, rowBytes);
+            continue;
+        }
+        ScaleRow(from, colours, scale, row);
+        for (int k = 0; k < scale; ++k)
+            CopyRowOut(first + size_t(k) * pitch, row, rowBytes);
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }

@@ -3,20 +3,22 @@
 // virtual keys the game knows, and the wall clock.
 //
 // The picture reaches the screen in one of two ways. Drawn by the processor, each frame is
-// converted and scaled in one pass straight into the window's own surface, which SDL hands to
-// the X server as it is. Drawn by a graphics card, it is converted into a 320 x 240 texture and
-// the card scales it. Where SDL's OpenGL would be drawn by the processor after all (Mesa's
-// llvmpipe, softpipe or swrast, as on any machine without a graphics card), the first way costs a
-// fraction of the time and memory, so that is what "auto" takes there.
+// converted and scaled in one pass straight into memory shared with the X server (x11_present),
+// or where there is none into the window's own surface, which SDL hands over as it is. Drawn by a graphics
+// card, it is converted into a 320 x 240 texture and the card scales it. Where SDL's OpenGL would be drawn by
+// the processor after all (Mesa's llvmpipe, softpipe or swrast, as on any machine without a graphics card),
+// the first way costs a fraction of the time and memory, so that is what "auto" takes there.
 #include "platform/backend.h"
 #include "platform/palette_convert.h"
 #include "platform/platform.h"
+#include "platform/x11_present.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -217,7 +219,10 @@ void DrawWithRenderer(const uint8_t* indices, const PaletteEntry* palette) {
 }
 
 void Draw(const uint8_t* indices, const PaletteEntry* palette) {
-    if (Sdl.useSurface)
+    if (X11PresenterOpen()) {
+        X11Present(Sdl.window, indices, palette, Sdl.wholeSurface);
+        Sdl.wholeSurface = false;
+    } else if (Sdl.useSurface)
         DrawOnSurface(indices, palette);
     else
         DrawWithRenderer(indices, palette);
@@ -397,8 +402,41 @@ void SdlHideMousePointer() {
     SDL_ShowCursor(SDL_DISABLE);
 }
 
+namespace {
+
+// The wall clock's milliseconds count from the first reading, on the monotonic clock that the
+// frame wait sleeps on, so that tick n begins at a known instant: Epoch + n ms.
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t Epoch() {
+    static const int64_t epoch = MonotonicNs();
+    return epoch;
+}
+
+// The last stretch before a deadline is waited awake: a sleeper's wake-up comes late by the
+// timer's slack, and later still when every core is busy.
+constexpr int64_t FINAL_POLL_NS = 200000;
+
+} // namespace
+
 uint32_t SdlTicks() {
-    return SDL_GetTicks();
+    return static_cast<uint32_t>((MonotonicNs() - Epoch()) / 1000000);
+}
+
+void SdlSleepUntilTick(uint32_t tick) {
+    int64_t sinceEpoch = MonotonicNs() - Epoch();
+    uint64_t nowMs = uint64_t(sinceEpoch / 1000000);
+    uint32_t ahead = tick - static_cast<uint32_t>(nowMs);
+    if (ahead == 0 || ahead > FRAME_WAIT_LIMIT_MS) return; // come, or long gone
+    int64_t deadline = Epoch() + int64_t(nowMs + ahead) * 1000000;
+    int64_t wake = deadline - FINAL_POLL_NS;
+    timespec at{time_t(wake / 1000000000), long(wake % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+    while (MonotonicNs() < deadline) {}
 }
 
 int SdlLocalSeconds() {
@@ -481,7 +519,8 @@ bool SdlOpenScreen(int width, int height) {
                      "unknown renderer \"%s\" (auto, software, opengl or opengles2); drawing without one\n",
                      asked);
     }
-    if (OpenSurface()) return true;
+    Sdl.wholeSurface = true;
+    if (OpenX11Presenter(Sdl.window) || OpenSurface()) return true;
     // A surface of another depth than 32 bits: SDL's own renderer converts it.
     Sdl.useSurface = false;
     return OpenRenderer(nullptr, width, height) || OpenRenderer("software", width, height);
@@ -496,6 +535,7 @@ void SdlRefreshPalette(const PaletteEntry* palette) {
 }
 
 void SdlCloseScreen() {
+    CloseX11Presenter();
     if (Sdl.texture) SDL_DestroyTexture(Sdl.texture);
     if (Sdl.renderer) SDL_DestroyRenderer(Sdl.renderer);
     Sdl.texture = nullptr;
