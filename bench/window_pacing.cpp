@@ -3,9 +3,11 @@
 // as a share of one core, its peak memory, and the time from process start to the first frame
 // shown, in the real window and headless.
 //
-//   window_pacing [--seconds S] [--starts N] [--software] [--load] [--exe PATH]
+//   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]
 //
-// --software asks for SDL's software renderer instead of the game's own choice; --load keeps
+// --software asks for the processor's way instead of the game's own choice (SDL's software
+// renderer in builds that have no way of their own); --renderer asks for one by the name of the
+// game's setting (auto, software, opengl, opengles2); --load keeps
 // every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing);
 // --exe measures another build of the game. Build in Release for figures that mean anything.
 #include "support/x_display.h"
@@ -33,6 +35,7 @@ struct Options {
     double seconds = 10.0;
     int starts = 5;
     bool software = false;
+    std::string renderer; // "": the game's own choice
     bool load = false;
     std::string exe = MORVELIN_EXE;
 };
@@ -128,6 +131,7 @@ std::vector<std::string> GameEnvironment(const XDisplay& display, const std::str
         environment.push_back("MORVELIN_RENDERER=software");
         environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
     }
+    if (!options.renderer.empty()) environment.push_back("MORVELIN_RENDERER=" + options.renderer);
     return environment;
 }
 
@@ -206,6 +210,7 @@ int Run(const Options& options) {
     long long playTo = firstFrame + static_cast<long long>(options.seconds * 1e6);
     sleepUntil(playFrom);
     double cpuFrom = CpuSecondsOf(game.pid);
+    double serverFrom = CpuSecondsOf(display.server);
     playFrom = MonotonicMicros();
     for (int step = 0;; ++step) {
         long long at = playFrom + static_cast<long long>(step) * PLAY_STEP_MS * 1000;
@@ -215,6 +220,7 @@ int Run(const Options& options) {
     }
     sleepUntil(playTo);
     double cpuTo = CpuSecondsOf(game.pid);
+    double serverTo = CpuSecondsOf(display.server);
     playTo = MonotonicMicros();
     long peakAloneKib = PeakKibOf(game.pid);
     HoldKey(display, "Escape");
@@ -233,7 +239,10 @@ int Run(const Options& options) {
     double span = stamps.size() > 1 ? double(stamps.back().micros - stamps.front().micros) / 1e6 : 0.0;
 
     std::printf("window_pacing: %s renderer, Xvfb %dx%d, %.1f s of scripted play%s, exit status %d\n",
-                options.software ? "SDL software" : "the game's own choice of", SCREEN_W, SCREEN_H,
+                options.software             ? "software"
+                : options.renderer.empty() ? "the game's own choice of"
+                                           : options.renderer.c_str(),
+                SCREEN_W, SCREEN_H,
                 options.seconds,
                 options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
@@ -249,6 +258,9 @@ int Run(const Options& options) {
     std::printf("processor time, steady play        %.1f %% of one core (%.2f s in %.2f s)\n",
                 100.0 * (cpuTo - cpuFrom) / (double(playTo - playFrom) / 1e6), cpuTo - cpuFrom,
                 double(playTo - playFrom) / 1e6);
+    // What the game hands the X server (copies, scaling) is work done for it, just not in its process.
+    std::printf("processor time of the X server     %.1f %% of one core in the same time\n",
+                100.0 * (serverTo - serverFrom) / (double(playTo - playFrom) / 1e6));
     std::printf("processor time, whole run          %.1f %% of one core (%.2f s user+system in %.2f s)\n",
                 100.0 * cpu / life, cpu, life);
     std::printf("peak memory (resident)             %.1f MiB the game alone, %.1f MiB with its children\n",
@@ -284,6 +296,8 @@ int main(int argc, char** argv) {
             options.starts = std::atoi(argv[++i]);
         } else if (arg == "--software") {
             options.software = true;
+        } else if (arg == "--renderer" && i + 1 < argc) {
+            options.renderer = argv[++i];
         } else if (arg == "--load") {
             options.load = true;
         } else if (arg == "--exe" && i + 1 < argc) {
@@ -291,7 +305,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(
                 stderr,
-                "usage: window_pacing [--seconds S] [--starts N] [--software] [--load] [--exe PATH]\n");
+                "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]\n");
             return 2;
         }
     }
