@@ -320,7 +320,8 @@ bool GlHasGraphicsCard() {
 // which is refused when it turns out to be SDL's software renderer: that only draws into the
 // window's surface by a longer road.
 bool OpenRenderer(const char* name, int width, int height) {
-    if (name) SDL_SetHint(SDL_HINT_RENDER_DRIVER, name);
+    // Named by the game's own setting, it wins over SDL's variable.
+    if (name) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, name, SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!Sdl.renderer && name && SDL_strcmp(name, "software") == 0)
