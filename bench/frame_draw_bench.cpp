@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "platform/sdl_reference_blit.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,18 +28,18 @@ void SetUpScene() {
     static bool done = false;
     if (done) return;
     done = true;
-    Platform().headless = true;
+    ChooseBackend(true);
     InitDisplay(1, 320, 240);
     for (int i = 0; i < 16; ++i)
-        PaletteEntries[i] = PaletteEntry{uint8_t(i * 16), uint8_t(i * 8), 40, 0};
+        Display().PaletteEntries[i] = PaletteEntry{uint8_t(i * 16), uint8_t(i * 8), 40, 0};
     Surface* background = new Surface{320, 240, true, std::vector<uint8_t>(320 * 240)};
     for (int i = 0; i < 320 * 240; ++i)
         background->pixels[i] = uint8_t(12 + (i / 320 + i % 320) % 3);
     Surface* sprite = new Surface{32, 64, true, std::vector<uint8_t>(32 * 64)};
     for (int i = 0; i < 32 * 64; ++i)
         sprite->pixels[i] = (i % 32 < 4 || i % 32 > 27) ? 0 : uint8_t(1 + i % 11);
-    SurfaceTable[7] = background;
-    SurfaceTable[0] = sprite;
+    Display().SurfaceTable[7] = background;
+    Display().SurfaceTable[0] = sprite;
     // Spread over the screen and past every edge.
     for (int i = 0; i < SPRITES; ++i) {
         Xs[i] = -20 + (i * 53) % 350;
@@ -59,15 +58,15 @@ void BM_GameBlits(benchmark::State& state) {
     SetUpScene();
     for (auto _ : state) {
         DrawOurs();
-        benchmark::DoNotOptimize(BackBuffer->pixels.data());
+        benchmark::DoNotOptimize(Display().BackBuffer->pixels.data());
     }
 }
 BENCHMARK(BM_GameBlits);
 
 void BM_SdlBlits(benchmark::State& state) {
     SetUpScene();
-    ReferenceBlitter* blitter =
-        CreateReferenceBlitter(SurfaceTable[7]->pixels.data(), SurfaceTable[0]->pixels.data(), 32, 64);
+    ReferenceBlitter* blitter = CreateReferenceBlitter(Display().SurfaceTable[7]->pixels.data(),
+                                                       Display().SurfaceTable[0]->pixels.data(), 32, 64);
     for (auto _ : state) {
         DrawReferenceFrame(blitter, Xs, Ys, SPRITES);
         benchmark::DoNotOptimize(ReferenceFramePixels(blitter));
@@ -81,7 +80,7 @@ void BM_Flip(benchmark::State& state) {
     SetUpScene();
     for (auto _ : state) {
         FlipScreen();
-        benchmark::DoNotOptimize(PrimarySurface->pixels.data());
+        benchmark::DoNotOptimize(Display().PrimarySurface->pixels.data());
     }
 }
 BENCHMARK(BM_Flip);
@@ -91,7 +90,7 @@ void BM_WholeFrame(benchmark::State& state) {
     for (auto _ : state) {
         DrawOurs();
         FlipScreen();
-        benchmark::DoNotOptimize(PrimarySurface->pixels.data());
+        benchmark::DoNotOptimize(Display().PrimarySurface->pixels.data());
     }
 }
 BENCHMARK(BM_WholeFrame);
@@ -100,14 +99,14 @@ BENCHMARK(BM_WholeFrame);
 const uint8_t* DrawnFrame() {
     SetUpScene();
     DrawOurs();
-    return BackBuffer->pixels.data();
+    return Display().BackBuffer->pixels.data();
 }
 
 void BM_CaptureRgb(benchmark::State& state) {
     const uint8_t* indices = DrawnFrame();
     std::vector<uint8_t> rgb(320 * 240 * 3);
     for (auto _ : state) {
-        ConvertToRgb(indices, PaletteEntries, rgb.data());
+        ConvertToRgb(indices, Display().PaletteEntries, rgb.data());
         benchmark::DoNotOptimize(rgb.data());
     }
 }
@@ -115,7 +114,7 @@ BENCHMARK(BM_CaptureRgb);
 
 void BM_SdlCaptureRgb(benchmark::State& state) {
     ReferenceConverter* converter =
-        CreateReferenceConverter(DrawnFrame(), PaletteEntries, SDL_PIXELFORMAT_RGB24, 1);
+        CreateReferenceConverter(DrawnFrame(), Display().PaletteEntries, false, 1);
     for (auto _ : state) {
         RunReferenceConversion(converter);
         int pitch = 0;
@@ -131,8 +130,8 @@ void BM_WindowConversion(benchmark::State& state) {
     int scale = int(state.range(0));
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = (uint32_t(PaletteEntries[i].red) << 16) | (uint32_t(PaletteEntries[i].green) << 8) |
-                     PaletteEntries[i].blue;
+        colours[i] = (uint32_t(Display().PaletteEntries[i].red) << 16) |
+                     (uint32_t(Display().PaletteEntries[i].green) << 8) | Display().PaletteEntries[i].blue;
     size_t pitch = size_t(320 * scale) * 4;
     std::vector<uint8_t> out(pitch * size_t(240 * scale));
     for (auto _ : state) {
@@ -144,7 +143,7 @@ BENCHMARK(BM_WindowConversion)->Arg(1)->Arg(3);
 
 void BM_SdlWindowConversion(benchmark::State& state) {
     ReferenceConverter* converter =
-        CreateReferenceConverter(DrawnFrame(), PaletteEntries, SDL_PIXELFORMAT_RGB888, int(state.range(0)));
+        CreateReferenceConverter(DrawnFrame(), Display().PaletteEntries, true, int(state.range(0)));
     for (auto _ : state) {
         RunReferenceConversion(converter);
         int pitch = 0;

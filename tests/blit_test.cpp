@@ -16,7 +16,7 @@ class BlitTest : public ::testing::Test {
     FixtureResources resources;
 
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         std::vector<FixtureColor> colors;
         for (int i = 0; i < 16; ++i)
             colors.push_back(FixtureColor{uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
@@ -37,13 +37,13 @@ class BlitTest : public ::testing::Test {
         ReleaseDisplay();
         SetResourceTable(nullptr);
     }
-    static uint8_t Pixel(int x, int y) { return BackBuffer->pixels[y * 320 + x]; }
+    static uint8_t Pixel(int x, int y) { return Display().BackBuffer->pixels[y * 320 + x]; }
     static uint8_t Sheet(int x, int y) {
         return x == 31 ? 0 : (x == 5 && y == 5 ? 15 : uint8_t(1 + (x + y) % 14));
     }
     static int CountDrawn() {
         int count = 0;
-        for (uint8_t p : BackBuffer->pixels)
+        for (uint8_t p : Display().BackBuffer->pixels)
             count += p != 0;
         return count;
     }
@@ -94,7 +94,7 @@ TEST_F(BlitTest, ClippedBlitsDrawExactlyTheOverlap) {
 
 TEST_F(BlitTest, IndexZeroIsTransparentAndNearBlackIsDrawn) {
     for (int i = 0; i < 320 * 240; ++i)
-        BackBuffer->pixels[i] = 7;
+        Display().BackBuffer->pixels[i] = 7;
     BlitClipped(SCREEN, 0, 0, Rect{0, 0, 32, 64}, 3);
     EXPECT_EQ(Pixel(31, 10), 7) << "index 0 of the sheet leaves the screen as it was";
     EXPECT_EQ(Pixel(5, 5), 15) << "the near-black entry is drawn";
@@ -135,12 +135,12 @@ TEST_F(BlitTest, KeyedRowsOfEveryWidthAndStartMatchThePlainRule) {
         seed = seed * 1103515245u + 12345u;
         pixel = (seed >> 16) % 3 == 0 ? 0 : uint8_t(1 + (seed >> 20) % 15);
     }
-    SurfaceTable[9] = sheet;
+    Display().SurfaceTable[9] = sheet;
     for (int width = 1; width <= 40; ++width) {
         for (int left = 0; left + width <= 64; left += 7) {
             SCOPED_TRACE(testing::Message() << "width " << width << " from column " << left);
             for (int i = 0; i < 320 * 240; ++i)
-                BackBuffer->pixels[i] = uint8_t(16 + i % 5);
+                Display().BackBuffer->pixels[i] = uint8_t(16 + i % 5);
             int x = 3 + width;
             ASSERT_EQ(BlitFast(x, 10, Rect{left, 0, left + width, 2}, 9), BLIT_OK);
             for (int y = 10; y < 12; ++y)
@@ -148,7 +148,7 @@ TEST_F(BlitTest, KeyedRowsOfEveryWidthAndStartMatchThePlainRule) {
                     int i = y * 320 + col;
                     bool inside = col >= x && col < x + width;
                     uint8_t from = inside ? sheet->pixels[(y - 10) * 64 + left + col - x] : 0;
-                    ASSERT_EQ(BackBuffer->pixels[i], from != 0 ? from : uint8_t(16 + i % 5))
+                    ASSERT_EQ(Display().BackBuffer->pixels[i], from != 0 ? from : uint8_t(16 + i % 5))
                         << "column " << col;
                 }
         }
@@ -157,10 +157,10 @@ TEST_F(BlitTest, KeyedRowsOfEveryWidthAndStartMatchThePlainRule) {
 
 TEST_F(BlitTest, ClearAndFlipSwapThePages) {
     BlitClipped(SCREEN, 0, 0, Rect{0, 0, 32, 64}, 3);
-    Surface* drawn = BackBuffer;
+    Surface* drawn = Display().BackBuffer;
     FlipScreen();
-    EXPECT_EQ(PrimarySurface, drawn) << "the drawn page is now on screen";
-    EXPECT_EQ(PrimarySurface->pixels[0], 1);
+    EXPECT_EQ(Display().PrimarySurface, drawn) << "the drawn page is now on screen";
+    EXPECT_EQ(Display().PrimarySurface->pixels[0], 1);
     ClearBackBuffer();
     EXPECT_EQ(CountDrawn(), 0);
 }

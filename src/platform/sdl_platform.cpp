@@ -11,11 +11,11 @@
 #include "platform/backend.h"
 #include "platform/palette_convert.h"
 #include "platform/platform.h"
+#include "platform/sound_mixer.h"
+#include "platform/warn.h"
 #include "platform/x11_present.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,51 +64,29 @@ struct SdlState {
 
 SdlState Sdl;
 
-uint32_t VirtualKeyOf(const SDL_Keysym& key) {
+GameKey GameKeyOf(const SDL_Keysym& key) {
     switch (key.scancode) {
     // The keypad keys count only with Num Lock on; without it they are cursor keys to the game,
     // which has no use for them.
     case SDL_SCANCODE_KP_1:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD1 : 0;
+        return (key.mod & KMOD_NUM) ? GameKey::Pad1 : GameKey::None;
     case SDL_SCANCODE_KP_2:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD2 : 0;
+        return (key.mod & KMOD_NUM) ? GameKey::Pad2 : GameKey::None;
     case SDL_SCANCODE_KP_3:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD3 : 0;
+        return (key.mod & KMOD_NUM) ? GameKey::Pad3 : GameKey::None;
     case SDL_SCANCODE_SPACE:
-        return VK_SPACE;
+        return GameKey::Space;
     case SDL_SCANCODE_ESCAPE:
-        return VK_ESCAPE;
+        return GameKey::Escape;
     case SDL_SCANCODE_UP:
-        return VK_UP;
+        return GameKey::Up;
     case SDL_SCANCODE_A:
-        return VK_A;
+        return GameKey::A;
     case SDL_SCANCODE_Z:
-        return VK_Z;
+        return GameKey::Z;
     default:
-        return 0;
+        return GameKey::None;
     }
-}
-
-// True unless the X server is known to run without a window manager (none names itself on the
-// root window). Without one, SDL's full-screen request waits a tenth of a second for an answer
-// that never comes, and a borderless window the size of the screen covers it by itself.
-bool WindowManagerRuns() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(Sdl.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    Display* display = info.info.x11.display;
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                    &format, &count, &after, &data) == Success &&
-                 type == XA_WINDOW && count == 1;
-    if (data) XFree(data);
-    return found;
 }
 
 // Alt+Enter: between full screen and an ordinary window, for the player's convenience.
@@ -129,7 +107,8 @@ void ToggleFullScreen() {
         SDL_SetWindowBordered(Sdl.window, SDL_FALSE);
         SDL_SetWindowPosition(Sdl.window, screen.x, screen.y);
         SDL_SetWindowSize(Sdl.window, screen.w, screen.h);
-        if (WindowManagerRuns()) SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (X11WindowManagerRuns(Sdl.window))
+            SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         Sdl.coversScreen = true;
     }
 }
@@ -142,9 +121,10 @@ void SaveScreenshot() {
         struct stat info;
         if (stat(name, &info) == 0) continue;
         // Only now: the frames themselves need no RGB picture.
-        WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (!WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", name);
         return;
     }
+    Warn("no screenshot: morvelin-001.png to morvelin-999.png all exist");
 }
 
 // The window's surface as it is now: after every change of size SDL makes a new one, on which
@@ -366,6 +346,7 @@ bool SdlCreateWindow() {
     bool invisible = video && (SDL_strcmp(video, "offscreen") == 0 || SDL_strcmp(video, "dummy") == 0);
     if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_SetError("no display to show a window on");
         return false;
     }
     Sdl.videoStarted = true;
@@ -382,7 +363,7 @@ bool SdlCreateWindow() {
     Sdl.window = SDL_CreateWindow("DX_Game", screen.x, screen.y, screen.w, screen.h,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!Sdl.window) return false;
-    if (WindowManagerRuns()) SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (X11WindowManagerRuns(Sdl.window)) SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(Sdl.window);
     Sdl.coversScreen = true;
     return true;
@@ -457,10 +438,10 @@ void SdlPumpInput() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            PushInputEvent(InputKind::Close, GameKey::None);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
             // An uncovered window needs its border again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Sdl.wholeSurface = true;
             break;
@@ -469,7 +450,7 @@ void SdlPumpInput() {
             const SDL_Keysym& key = event.key.keysym;
             bool down = event.type == SDL_KEYDOWN;
             if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
-                if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+                if (down) PushInputEvent(InputKind::Close, GameKey::None);
                 break;
             }
             // The conveniences of this port never reach the game's input words.
@@ -482,17 +463,17 @@ void SdlPumpInput() {
                 if (down && !event.key.repeat) SaveScreenshot();
                 break;
             }
-            uint32_t vk = VirtualKeyOf(key);
-            if (vk != 0) QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, vk);
+            GameKey game = GameKeyOf(key);
+            if (game != GameKey::None) PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, game);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            InputKind kind = event.type == SDL_MOUSEBUTTONDOWN ? InputKind::KeyDown : InputKind::KeyUp;
             if (event.button.button == SDL_BUTTON_LEFT)
-                QueueInputMessage(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0);
+                PushInputEvent(kind, GameKey::LeftButton);
             else if (event.button.button == SDL_BUTTON_RIGHT)
-                QueueInputMessage(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0);
+                PushInputEvent(kind, GameKey::RightButton);
             break;
         }
         default:
@@ -556,3 +537,41 @@ bool SdlOpenJoystick() {
     Sdl.joystick = SDL_JoystickOpen(0);
     return Sdl.joystick != nullptr;
 }
+
+const char* SdlLastError() {
+    return SDL_GetError();
+}
+
+namespace {
+
+// The blanking flips at release are shown like any picture.
+void SdlPresentFrame(const uint8_t* indices, const PaletteEntry* palette, bool) {
+    SdlPresent(indices, palette);
+}
+
+} // namespace
+
+const PlatformBackend SdlBackend = {
+    "sdl",
+    SdlTicks,
+    SdlLocalSeconds,
+    SdlSleep,
+    [] {}, // the wall clock moves by itself
+    SdlSleepUntilTick,
+    SdlCreateWindow,
+    SdlDestroyWindow,
+    SdlHideMousePointer,
+    SdlPumpInput,
+    SdlOpenJoystick,
+    SdlOpenScreen,
+    SdlPresentFrame,
+    SdlRefreshPalette,
+    SdlCloseScreen,
+    SdlMessageBox,
+    SdlOpenSound,
+    SdlCloseSound,
+    SdlLockSound,
+    SdlUnlockSound,
+    SdlSoundInfo,
+    SdlLastError,
+};

@@ -59,7 +59,8 @@ struct ReferenceConverter {
 };
 
 ReferenceConverter* CreateReferenceConverter(const uint8_t* indices, const PaletteEntry* palette,
-                                             uint32_t sdlFormat, int scale) {
+                                             bool forWindow, int scale) {
+    uint32_t sdlFormat = forWindow ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB24;
     ReferenceConverter* converter = new ReferenceConverter;
     converter->from = Copy8(indices, 320, 240);
     SDL_Color colours[256];

@@ -18,10 +18,10 @@ void DestroyReferenceBlitter(ReferenceBlitter* blitter);
 
 struct ReferenceConverter;
 
-// SDL's conversion of a 320 x 240 picture of indices through the palette into `sdlFormat` (an
-// SDL_PIXELFORMAT_ value: RGB24 for a capture, RGB888 for a window), `scale` times as large.
+// SDL's conversion of a 320 x 240 picture of indices through the palette: into RGB bytes as for
+// a capture (`forWindow` false), or into the 32-bit pixels of a window, `scale` times as large.
 ReferenceConverter* CreateReferenceConverter(const uint8_t* indices, const PaletteEntry* palette,
-                                             uint32_t sdlFormat, int scale);
+                                             bool forWindow, int scale);
 // One conversion: SDL_BlitSurface, and when scaled SDL_BlitScaled of its result.
 void RunReferenceConversion(ReferenceConverter* converter);
 const uint8_t* ReferenceConvertedPixels(ReferenceConverter* converter, int* pitch);
