@@ -239,11 +239,10 @@ int Run(const Options& options) {
     double span = stamps.size() > 1 ? double(stamps.back().micros - stamps.front().micros) / 1e6 : 0.0;
 
     std::printf("window_pacing: %s renderer, Xvfb %dx%d, %.1f s of scripted play%s, exit status %d\n",
-                options.software             ? "software"
+                options.software           ? "software"
                 : options.renderer.empty() ? "the game's own choice of"
                                            : options.renderer.c_str(),
-                SCREEN_W, SCREEN_H,
-                options.seconds,
+                SCREEN_W, SCREEN_H, options.seconds,
                 options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
@@ -303,9 +302,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--exe" && i + 1 < argc) {
             options.exe = argv[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]\n");
+            std::fprintf(stderr,
+                         "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME]"
+                         " [--load] [--exe PATH]\n");
             return 2;
         }
     }

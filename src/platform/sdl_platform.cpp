@@ -2,12 +2,13 @@
 // scaled by the largest whole factor that fits and centred on black, keys turned into the
 // virtual keys the game knows, and the wall clock.
 //
-// The picture reaches the screen in one of two ways. Drawn by the processor, each frame is
-// converted and scaled in one pass straight into memory shared with the X server (x11_present),
-// or where there is none into the window's own surface, which SDL hands over as it is. Drawn by a graphics
-// card, it is converted into a 320 x 240 texture and the card scales it. Where SDL's OpenGL would be drawn by
-// the processor after all (Mesa's llvmpipe, softpipe or swrast, as on any machine without a graphics card),
-// the first way costs a fraction of the time and memory, so that is what "auto" takes there.
+// The picture reaches the screen in one of two ways, each frame converted through the palette
+// once. Drawn by the processor, it goes into memory shared with the X server, which scales it
+// (x11_present), or where there is none it is scaled into the window's own surface, which SDL
+// hands over as it is. Drawn by a graphics card, it goes into a 320 x 240 texture and the card
+// scales it. Where SDL's OpenGL would be drawn by the processor after all (Mesa's llvmpipe,
+// softpipe or swrast, as on any machine without a graphics card), the first way costs a fraction
+// of the time and memory, so that is what "auto" takes there.
 #include "platform/backend.h"
 #include "platform/palette_convert.h"
 #include "platform/platform.h"
