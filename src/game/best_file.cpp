@@ -1,22 +1,18 @@
-// The file is read once at start and written once at close. Writing goes through a temporary
-// file that is renamed over the old one, so a crash or a full disk during the save never costs
-// the best total already stored.
+// The file is read once at start and written once at close. The bytes are the record itself;
+// how they reach the disk (whole, beside a link's target, never through a planted name) is the
+// platform's saved-file module.
 #include "game/best_file.h"
 
 #include "platform/little_endian.h"
+#include "platform/saved_file.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 BestScore BestRecord;
 
 namespace {
 
 constexpr const char* BEST_FILE = "MorBest.dat";
-constexpr const char* BEST_TEMP_FILE = "MorBest.dat.tmp";
 
 void Decode(const uint8_t* bytes) {
     std::memcpy(BestRecord.magic, bytes, 3);
@@ -30,49 +26,31 @@ void Encode(uint8_t* bytes) {
     WriteLe(bytes + 4, static_cast<uint32_t>(BestRecord.bestTotal), 4);
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written <= 0) return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
-void ReadBestFile() {
-    uint8_t bytes[8];
-    Encode(bytes);
-    if (FILE* file = std::fopen(BEST_FILE, "rb")) {
-        // A short file replaces only the bytes it has.
-        size_t got = std::fread(bytes, 1, sizeof bytes, file);
-        (void)got;
-        std::fclose(file);
-    }
-    Decode(bytes);
+void TakeBestBytes(const uint8_t* bytes, size_t size) {
+    uint8_t record[BEST_RECORD_BYTES];
+    Encode(record);
+    // A short file replaces only the bytes it has; a long one gives its first eight.
+    std::memcpy(record, bytes, size < sizeof record ? size : sizeof record);
+    Decode(record);
     if (std::memcmp(BestRecord.magic, "Mor", 3) != 0) BestRecord.bestTotal = 0;
 }
 
-void WriteBestFile() {
-    // A file the player made read-only stays as it is, as it always did.
-    struct stat info;
-    if (stat(BEST_FILE, &info) == 0 && ((info.st_mode & 0222) == 0 || access(BEST_FILE, W_OK) != 0)) return;
+void MakeBestBytes(uint8_t out[BEST_RECORD_BYTES]) {
     std::memcpy(BestRecord.magic, "Mor", 3);
-    uint8_t bytes[8];
-    Encode(bytes);
-    int fd = open(BEST_TEMP_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = WriteAll(fd, bytes, sizeof bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(BEST_TEMP_FILE, BEST_FILE) != 0) {
-        unlink(BEST_TEMP_FILE);
-        return;
-    }
-    int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    Encode(out);
+}
+
+void ReadBestFile() {
+    uint8_t bytes[BEST_RECORD_BYTES];
+    size_t got = 0;
+    ReadSavedFile(BEST_FILE, bytes, sizeof bytes, &got);
+    TakeBestBytes(bytes, got);
+}
+
+void WriteBestFile() {
+    uint8_t bytes[BEST_RECORD_BYTES];
+    MakeBestBytes(bytes);
+    StoreSavedFile(BEST_FILE, bytes, sizeof bytes);
 }
