@@ -1,7 +1,8 @@
 // The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file (read
-// only, and played) in the normal run: every seed and every input that ever made a target fail is replayed through the
-// same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to
-// build them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
+// only, and played) in the normal run: every seed and every input that ever made a target fail is
+// replayed through the same entry; the libFuzzer targets themselves run for a bounded time when
+// clang-14 is there to build them; and the whole game runs on damaged sheets and sounds as it runs
+// on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
