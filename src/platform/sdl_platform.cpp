@@ -3,12 +3,12 @@
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/screenshot.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 namespace {
 
@@ -71,18 +71,11 @@ void ToggleFullScreen() {
     }
 }
 
-// F12: the picture on screen as "morvelin-NNN.png" in the current directory, the next free number.
+// F12: the picture on screen as "morvelin-NNN.png" in the current directory.
 void SaveScreenshot() {
-    char name[32];
-    for (int n = 1; n < 1000; ++n) {
-        std::snprintf(name, sizeof name, "morvelin-%03d.png", n);
-        struct stat info;
-        if (stat(name, &info) == 0) continue;
-        // Only now: the frames themselves need no RGB picture.
-        StoreShownPicture(Sdl.shown, Sdl.palette);
-        WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
-        return;
-    }
+    // Only now: the frames themselves need no RGB picture.
+    StoreShownPicture(Sdl.shown, Sdl.palette);
+    SaveNumberedScreenshot(ShownPictureRgb());
 }
 
 void Draw() {
