@@ -5,7 +5,10 @@
 #include "platform/platform.h"
 #include "platform/rss_log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -14,6 +17,7 @@ struct HeadlessState {
     int framesShown;
     int framesInjected; // the last frame whose scripted events are queued
     size_t nextEvent;
+    bool outputFailed;
 };
 
 HeadlessState Headless;
@@ -37,6 +41,12 @@ void HeadlessAdvanceTicks(uint32_t ms) {
 }
 int HeadlessFramesShown() {
     return Headless.framesShown;
+}
+bool HeadlessOutputFailed() {
+    return Headless.outputFailed;
+}
+void NoteHeadlessOutputFailed() {
+    Headless.outputFailed = true;
 }
 
 void HeadlessPumpInput() {
@@ -70,9 +80,14 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
     const PlatformOptions& options = Platform();
     LogResidentMemory(frame, options.frames);
     if (!options.captureDir.empty() && IsCaptured(frame)) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/frame-%06d.png", options.captureDir.c_str(), frame);
-        if (!WritePng(path, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT))
-            std::fprintf(stderr, "cannot write %s\n", path);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+        std::string path = options.captureDir + name;
+        errno = 0;
+        if (!WritePng(path.c_str(), ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) {
+            std::fprintf(stderr, "morvelin: cannot write %s: %s\n", path.c_str(),
+                         errno != 0 ? std::strerror(errno) : "the picture could not be written");
+            NoteHeadlessOutputFailed();
+        }
     }
 }

@@ -70,7 +70,7 @@ bool HeadlessOpenSound() {
         if (Sound.file)
             WriteWavHeader(Sound.file, 0); // the sizes are written again at the close
         else
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            Sound.writeFailed = true;
     }
     return true;
 }
@@ -92,8 +92,12 @@ void HeadlessCloseSound() {
         if (std::fseek(Sound.file, 0, SEEK_SET) != 0) Sound.writeFailed = true;
         WriteWavHeader(Sound.file, Sound.mixedFrames);
         if (std::fclose(Sound.file) != 0) Sound.writeFailed = true;
-        if (Sound.writeFailed) std::fprintf(stderr, "cannot write %s\n", Platform().audioPath.c_str());
         Sound.file = nullptr;
+    }
+    if (Sound.writeFailed) {
+        std::fprintf(stderr, "morvelin: cannot write %s\n", Platform().audioPath.c_str());
+        NoteHeadlessOutputFailed();
+        Sound.writeFailed = false;
     }
     Sound.open = false;
 }

@@ -38,3 +38,6 @@ inline bool PlatformIsHeadless() {
 
 // Headless: frames shown so far (flips of the frame loop), and whether frame n is to be captured.
 int HeadlessFramesShown();
+// Headless: true once a captured frame or the sound file could not be written (said on stderr).
+bool HeadlessOutputFailed();
+void NoteHeadlessOutputFailed();
