@@ -99,7 +99,7 @@ const Case Cases[] = {
     {"out_alone", {"--out", "."}, 2, "morvelin: --out needs --headless"},
     {"capture_alone", {"--capture", "1", "--out", "."}, 2, "morvelin: --capture needs --headless"},
     {"audio_alone", {"--audio", "a.wav"}, 2, "morvelin: --audio needs --headless"},
-    {"unknown", {"--bogus"}, 2, "morvelin: unknown argument --bogus"},
+    {"unknown", {"--bogus"}, 2, "morvelin: unknown argument \"--bogus\""},
 
     // --help is an option, not a word anywhere in the line.
     {"help", {"--help"}, 0, ""},

@@ -219,7 +219,6 @@ bool AsksForHelp(int argc, char** argv) {
 }
 
 bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::string* error) {
-    std::string inputPath;
     bool captureGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -248,7 +247,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
                 return false;
             }
         } else if (arg == "--input") {
-            if (!value(&inputPath)) return false;
+            if (!value(&options->inputPath)) return false;
         } else if (arg == "--capture") {
             if (!value(&text)) return false;
             if (!ParseFrameList(text, &options->capture, error)) return false;
@@ -258,7 +257,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
         } else if (arg == "--audio") {
             if (!value(&options->audioPath)) return false;
         } else {
-            *error = "unknown argument " + arg;
+            *error = "unknown argument " + Quote(arg);
             return false;
         }
     }
@@ -275,12 +274,13 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
         *error = "--capture needs --out DIR";
         return false;
     }
-    if (!inputPath.empty()) {
-        std::string text;
-        if (!ReadInputFile(inputPath, &text, error)) return false;
-        if (!ParseInputScript(text, &options->script, error)) return false;
-    }
     return true;
+}
+
+bool LoadInputScript(PlatformOptions* options, std::string* error) {
+    if (options->inputPath.empty()) return true;
+    std::string text;
+    return ReadInputFile(options->inputPath, &text, error) && ParseInputScript(text, &options->script, error);
 }
 
 bool PrepareOutputs(const PlatformOptions& options, std::string* error) {

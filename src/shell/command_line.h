@@ -5,9 +5,11 @@
 
 #include <string>
 
-// Fills the options from argv and reads the --input script (at most 64 MiB). False, with a
-// message in `error`, for unusable arguments.
+// Fills the options from argv; reads no file. False, with a message in `error`, for unusable
+// arguments.
 bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::string* error);
+// Reads and parses the --input script (at most 64 MiB) into the options' script; true when none.
+bool LoadInputScript(PlatformOptions* options, std::string* error);
 // True when --help or -h stands where an option may stand (not as another option's value).
 bool AsksForHelp(int argc, char** argv);
 // Reads the lines of an input script ("FRAME down KEY", "FRAME up KEY", "FRAME tap KEY",

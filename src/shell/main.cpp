@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return STATUS_BAD_ARGUMENTS;
     }
-    if (!PrepareOutputs(Platform(), &error)) {
+    if (!LoadInputScript(&Platform(), &error) || !PrepareOutputs(Platform(), &error)) {
         std::fprintf(stderr, "morvelin: %s\n", error.c_str());
         return STATUS_BAD_ARGUMENTS;
     }
