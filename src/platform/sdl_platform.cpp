@@ -2,6 +2,7 @@
 // scaled by the largest whole factor that fits and centred on black, keys turned into the
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
+#include "platform/focus_filter.h"
 #include "platform/platform.h"
 #include "platform/screenshot.h"
 
@@ -18,6 +19,7 @@ struct SdlState {
     SDL_Renderer* renderer;
     SDL_Texture* texture;
     SDL_Joystick* joystick;
+    FocusState focus; // the game's view of the keyboard focus, for the releases it may see
     uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
     PaletteEntry palette[256];
     uint32_t argb[SCREEN_WIDTH * SCREEN_HEIGHT];
@@ -104,6 +106,7 @@ bool SdlCreateWindow() {
         return false;
     }
     Sdl.videoStarted = true;
+    Sdl.focus = FocusState{};
     int scale = Platform().windowScale;
     if (scale > 0) {
         Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -148,51 +151,88 @@ void SdlSleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
 }
 
+namespace {
+
+// What the focus filter needs to know of an event.
+SeenInput SeenOf(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        return SeenInput::KeyDown;
+    case SDL_KEYUP:
+        return SeenInput::KeyUp;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return SeenInput::FocusLost;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return SeenInput::FocusGained;
+        return SeenInput::Other;
+    default:
+        return SeenInput::Other;
+    }
+}
+
+void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const SDL_Keysym& key = event.key.keysym;
+        bool down = event.type == SDL_KEYDOWN;
+        if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
+            if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            break;
+        }
+        // The conveniences of this port never reach the game's input words.
+        if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
+            (key.mod & KMOD_ALT)) {
+            if (down && !event.key.repeat) ToggleFullScreen();
+            break;
+        }
+        if (key.scancode == SDL_SCANCODE_F12) {
+            if (down && !event.key.repeat) SaveScreenshot();
+            break;
+        }
+        uint32_t vk = VirtualKeyOf(key);
+        if (vk != 0) QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, vk);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            QueueInputMessage(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0);
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            QueueInputMessage(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
-            QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const SDL_Keysym& key = event.key.keysym;
-            bool down = event.type == SDL_KEYDOWN;
-            if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
-                if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
-                break;
-            }
-            // The conveniences of this port never reach the game's input words.
-            if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
-                (key.mod & KMOD_ALT)) {
-                if (down && !event.key.repeat) ToggleFullScreen();
-                break;
-            }
-            if (key.scancode == SDL_SCANCODE_F12) {
-                if (down && !event.key.repeat) SaveScreenshot();
-                break;
-            }
-            uint32_t vk = VirtualKeyOf(key);
-            if (vk != 0) QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, vk);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
-            if (event.button.button == SDL_BUTTON_LEFT)
-                QueueInputMessage(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0);
-            else if (event.button.button == SDL_BUTTON_RIGHT)
-                QueueInputMessage(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0);
-            break;
-        }
-        default:
-            break;
-        }
+    // Taken in batches, so that the releases SDL makes up as the focus goes, which come just
+    // before the focus-lost event, are seen together with it.
+    constexpr int BATCH = 256;
+    static SDL_Event batch[BATCH];
+    SeenInput seen[BATCH];
+    bool pass[BATCH];
+    SDL_PumpEvents();
+    for (;;) {
+        int count = SDL_PeepEvents(batch, BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (count <= 0) break;
+        for (int i = 0; i < count; ++i)
+            seen[i] = SeenOf(batch[i]);
+        FilterFocusReleases(&Sdl.focus, seen, pass, count);
+        for (int i = 0; i < count; ++i)
+            if (pass[i]) HandleEvent(batch[i]);
+        if (count < BATCH) break;
     }
 }
 
