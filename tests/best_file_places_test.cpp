@@ -57,7 +57,7 @@ bool MakeSocket(const std::string& path) {
 
 // Saves a best of `best` and returns what the save said on standard error.
 std::string SaveBest(int32_t best) {
-    BestRecord.bestTotal = best;
+    BestRecord().bestTotal = best;
     ::testing::internal::CaptureStderr();
     WriteBestFile();
     return ::testing::internal::GetCapturedStderr();
@@ -70,7 +70,7 @@ class BestFilePlacesTest : public ::testing::Test {
         dir = MakeTempDir();
         other = MakeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        BestRecord = BestScore{};
+        BestRecord() = BestScore{};
         // A read that waited on a FIFO would stop the test here instead of hanging it.
         alarm(60);
     }
@@ -108,9 +108,9 @@ TEST_F(BestFilePlacesTest, WhatIsNoFileReadsAsNoBestAndIsNeverReplaced) {
         fs::remove_all("MorBest.dat");
         fs::remove(other + "/fifo");
         ASSERT_TRUE(c.make());
-        BestRecord = BestScore{};
+        BestRecord() = BestScore{};
         ReadBestFile();
-        EXPECT_EQ(BestRecord.bestTotal, 0);
+        EXPECT_EQ(BestRecord().bestTotal, 0);
         std::string said = SaveBest(1318);
         EXPECT_NE(said.find("morvelin: MorBest.dat was not saved: it is not a regular file"),
                   std::string::npos)
@@ -141,7 +141,7 @@ TEST_F(BestFilePlacesTest, PlantedNamesNeitherRedirectNorBlockTheSave) {
         WriteFile("MorBest.dat", Record(1200, 4));
         ASSERT_TRUE(c.plant());
         ReadBestFile();
-        EXPECT_EQ(BestRecord.bestTotal, 1200);
+        EXPECT_EQ(BestRecord().bestTotal, 1200);
         EXPECT_EQ(SaveBest(1318), "");
         EXPECT_EQ(ReadFile("MorBest.dat"), Record(1318, 4));
         EXPECT_EQ(ReadFile(other + "/victim"), "precious");
@@ -171,9 +171,9 @@ TEST_F(BestFilePlacesTest, ALinkedBestFileKeepsItsLinkAndItsTargetTakesTheBest) 
         ASSERT_EQ(symlink((other + "/Real.dat").c_str(), "sub/Link.dat"), 0);
         if (c.targetThere) WriteFile(c.target, Record(1500, 7));
         ASSERT_EQ(symlink(c.link.c_str(), "MorBest.dat"), 0);
-        BestRecord = BestScore{};
+        BestRecord() = BestScore{};
         ReadBestFile();
-        EXPECT_EQ(BestRecord.bestTotal, c.targetThere ? 1500 : 0);
+        EXPECT_EQ(BestRecord().bestTotal, c.targetThere ? 1500 : 0);
         EXPECT_EQ(SaveBest(1501), "");
         ASSERT_EQ(KindOf("MorBest.dat"), S_IFLNK);
         EXPECT_EQ(fs::read_symlink("MorBest.dat").string(), c.link);
@@ -227,7 +227,7 @@ std::optional<std::string> SaveAsPlayer(const std::string& dir, const std::strin
         int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (err < 0 || dup2(err, 2) < 0) _exit(77);
         ReadBestFile();
-        BestRecord.bestTotal = best;
+        BestRecord().bestTotal = best;
         WriteBestFile();
         _exit(0);
     }

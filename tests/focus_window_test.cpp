@@ -25,7 +25,7 @@ struct Frames {
         for (int waited = 0; waited < ms; waited += 13) {
             PumpMessages();
             UpdateInputEdges();
-            triggered |= KeyTrigger;
+            triggered |= Input().KeyTrigger;
             SleepMillis(13);
         }
     }
@@ -80,13 +80,13 @@ TEST_F(FocusWindowTest, AReleaseWithoutTheFocusLeavesTheKeyHeld) {
         };
         setenv("DISPLAY", display.name.c_str(), 1);
         if (chdir(dir.c_str()) != 0) _exit(1);
-        Platform().headless = false;
+        ChooseBackend(false);
         Platform().windowScale = 1;
         WindowHandle window = CreateGameWindow(WindowProc);
         std::string game = WaitForWindow(display, "DX_Game", 30000);
         check(!game.empty(), "no game window");
         Frames frames;
-        auto space = [] { return (KeyBits & KEY_SPACE) != 0; };
+        auto space = [] { return (Input().KeyBits & KEY_SPACE) != 0; };
         if (!game.empty()) {
             X({"xdotool", "windowfocus", "--sync", game});
             frames.Run(300);

@@ -1,6 +1,6 @@
-// Floods of input between two frames, more than the queue holds: the game ends up with exactly the
-// keys and buttons held that every event in order would leave, a release is never lost, and a
-// close or an ESC after the flood still closes the window.
+// Floods of input between two frames, more than the queues of the platform and of the window hold: the game
+// ends up with exactly the keys and buttons held that every event in order would leave, a release is never
+// lost, and a close or an ESC after the flood still closes the window.
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "shell/input.h"
@@ -15,10 +15,18 @@
 
 namespace {
 
-struct Input {
-    uint32_t message;
-    uintptr_t wParam;
+struct Event {
+    InputKind kind;
+    GameKey key;
 };
+
+constexpr Event Down(GameKey key) {
+    return {InputKind::KeyDown, key};
+}
+constexpr Event Up(GameKey key) {
+    return {InputKind::KeyUp, key};
+}
+constexpr Event Close{InputKind::Close, GameKey::None};
 
 // What the window procedure would make of the inputs in order, none lost.
 struct Expected {
@@ -26,65 +34,84 @@ struct Expected {
     bool closed = false;
 };
 
-Expected Replay(const std::vector<Input>& inputs) {
+Expected Replay(const std::vector<Event>& inputs) {
     Expected e;
-    for (const Input& in : inputs) {
+    for (const Event& in : inputs) {
         if (e.closed) break;
-        switch (in.message) {
-        case WM_KEYDOWN:
-            if (in.wParam == VK_ESCAPE) e.closed = true;
-            e.keys |= KeyBitOf(in.wParam);
-            break;
-        case WM_KEYUP:
-            e.keys &= ~KeyBitOf(in.wParam);
-            break;
-        case WM_LBUTTONDOWN:
-            e.mouse |= MOUSE_LEFT;
-            break;
-        case WM_LBUTTONUP:
-            e.mouse &= ~MOUSE_LEFT;
-            break;
-        case WM_RBUTTONDOWN:
-            e.mouse |= MOUSE_RIGHT;
-            break;
-        case WM_RBUTTONUP:
-            e.mouse &= ~MOUSE_RIGHT;
-            break;
-        case WM_SYSCOMMAND:
+        if (in.kind == InputKind::Close) {
             e.closed = true;
             break;
         }
+        bool down = in.kind == InputKind::KeyDown;
+        uint32_t key = 0, mouse = 0;
+        switch (in.key) {
+        case GameKey::Pad1:
+            key = KEY_PAD1;
+            break;
+        case GameKey::Pad2:
+            key = KEY_PAD2;
+            break;
+        case GameKey::Pad3:
+            key = KEY_PAD3;
+            break;
+        case GameKey::Space:
+            key = KEY_SPACE;
+            break;
+        case GameKey::Up:
+            key = KEY_UP;
+            break;
+        case GameKey::A:
+            key = KEY_A;
+            break;
+        case GameKey::Z:
+            key = KEY_Z;
+            break;
+        case GameKey::LeftButton:
+            mouse = MOUSE_LEFT;
+            break;
+        case GameKey::RightButton:
+            mouse = MOUSE_RIGHT;
+            break;
+        case GameKey::Escape:
+            e.closed = e.closed || down;
+            break;
+        default:
+            break;
+        }
+        e.keys = down ? (e.keys | key) : (e.keys & ~key);
+        e.mouse = down ? (e.mouse | mouse) : (e.mouse & ~mouse);
     }
     return e;
 }
 
-std::vector<Input> Pairs(uintptr_t key, int count) {
-    std::vector<Input> inputs;
+std::vector<Event> Pairs(GameKey key, int count) {
+    std::vector<Event> inputs;
     for (int i = 0; i < count; ++i) {
-        inputs.push_back({WM_KEYDOWN, key});
-        inputs.push_back({WM_KEYUP, key});
+        inputs.push_back(Down(key));
+        inputs.push_back(Up(key));
     }
     return inputs;
 }
 
-std::vector<Input> Then(std::vector<Input> inputs, std::vector<Input> more) {
+std::vector<Event> Then(std::vector<Event> inputs, std::vector<Event> more) {
     inputs.insert(inputs.end(), more.begin(), more.end());
     return inputs;
 }
 
-std::vector<Input> Random(unsigned seed, int count) {
-    static const Input Choices[] = {
-        {WM_KEYDOWN, VK_NUMPAD1}, {WM_KEYUP, VK_NUMPAD1}, {WM_KEYDOWN, VK_NUMPAD2}, {WM_KEYUP, VK_NUMPAD2},
-        {WM_KEYDOWN, VK_NUMPAD3}, {WM_KEYUP, VK_NUMPAD3}, {WM_KEYDOWN, VK_SPACE},   {WM_KEYUP, VK_SPACE},
-        {WM_KEYDOWN, VK_A},       {WM_KEYUP, VK_A},       {WM_KEYDOWN, VK_Z},       {WM_KEYUP, VK_Z},
-        {WM_KEYDOWN, VK_UP},      {WM_KEYUP, VK_UP},      {WM_LBUTTONDOWN, 0},      {WM_LBUTTONUP, 0},
-        {WM_RBUTTONDOWN, 0},      {WM_RBUTTONUP, 0},      {WM_KEYUP, VK_ESCAPE},
-    };
+std::vector<Event> Random(unsigned seed, int count) {
+    static const GameKey Keys[] = {GameKey::Pad1,  GameKey::Pad2,       GameKey::Pad3,
+                                   GameKey::Space, GameKey::Up,         GameKey::A,
+                                   GameKey::Z,     GameKey::LeftButton, GameKey::RightButton};
     std::mt19937 random(seed);
-    std::uniform_int_distribution<size_t> pick(0, std::size(Choices) - 1);
-    std::vector<Input> inputs;
-    for (int i = 0; i < count; ++i)
-        inputs.push_back(Choices[pick(random)]);
+    std::uniform_int_distribution<size_t> pick(0, std::size(Keys) * 2);
+    std::vector<Event> inputs;
+    for (int i = 0; i < count; ++i) {
+        size_t n = pick(random);
+        // Now and then a release of ESC, which does nothing.
+        inputs.push_back(n == std::size(Keys) * 2
+                             ? Up(GameKey::Escape)
+                             : Event{n % 2 ? InputKind::KeyUp : InputKind::KeyDown, Keys[n / 2]});
+    }
     return inputs;
 }
 
@@ -94,7 +121,6 @@ class MessageQueueTest : public ::testing::Test {
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         dir = MakeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0); // a close writes the best file here
-        Platform().headless = true;
         ResetWindowSystem();
         ResetInputWords();
         window = CreateGameWindow(WindowProc);
@@ -111,18 +137,19 @@ class MessageQueueTest : public ::testing::Test {
 TEST_F(MessageQueueTest, AFloodLeavesTheGameWhereEveryEventWould) {
     struct Case {
         const char* name;
-        std::vector<Input> inputs;
+        std::vector<Event> inputs;
     } cases[] = {
-        {"20,000 presses and releases", Pairs(VK_NUMPAD1, 20000)},
+        {"20,000 presses and releases", Pairs(GameKey::Pad1, 20000)},
         {"20,000 presses and releases, then a press",
-         Then(Pairs(VK_NUMPAD2, 20000), {{WM_KEYDOWN, VK_NUMPAD2}})},
+         Then(Pairs(GameKey::Pad2, 20000), {Down(GameKey::Pad2)})},
         {"a held key's repeats, then its release",
-         Then(std::vector<Input>(15000, {WM_KEYDOWN, VK_SPACE}), {{WM_KEYUP, VK_SPACE}})},
-        {"buttons", Then(Pairs(VK_A, 6000), {{WM_LBUTTONDOWN, 0}, {WM_RBUTTONDOWN, 0}, {WM_RBUTTONUP, 0}})},
-        {"ESC after the flood", Then(Pairs(VK_Z, 12000), {{WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}})},
-        {"the close command after the flood", Then(Pairs(VK_UP, 12000), {{WM_SYSCOMMAND, SC_CLOSE}})},
+         Then(std::vector<Event>(15000, Down(GameKey::Space)), {Up(GameKey::Space)})},
+        {"buttons", Then(Pairs(GameKey::A, 6000),
+                         {Down(GameKey::LeftButton), Down(GameKey::RightButton), Up(GameKey::RightButton)})},
+        {"ESC after the flood", Then(Pairs(GameKey::Z, 12000), {Down(GameKey::Escape), Up(GameKey::Escape)})},
+        {"the close command after the flood", Then(Pairs(GameKey::Up, 12000), {Close})},
         {"a random flood", Random(7, 40000)},
-        {"a random flood, then a close", Then(Random(8, 30000), {{WM_SYSCOMMAND, SC_CLOSE}})},
+        {"a random flood, then a close", Then(Random(8, 30000), {Close})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,29 +157,29 @@ TEST_F(MessageQueueTest, AFloodLeavesTheGameWhereEveryEventWould) {
         ResetInputWords();
         window = CreateGameWindow(WindowProc);
         int shutdownsBefore = ShutdownCount();
-        for (const Input& in : c.inputs)
-            QueueInputMessage(in.message, in.wParam);
+        for (const Event& in : c.inputs)
+            PushInputEvent(in.kind, in.key);
         Expected expected = Replay(c.inputs);
         int pumped = PumpMessages();
         EXPECT_EQ(pumped, expected.closed ? 0 : 1);
         EXPECT_EQ(ShutdownCount() - shutdownsBefore, expected.closed ? 1 : 0);
         if (expected.closed) continue;
-        EXPECT_EQ(KeyBits, expected.keys);
-        EXPECT_EQ(MouseBits, expected.mouse);
+        EXPECT_EQ(Input().KeyBits, expected.keys);
+        EXPECT_EQ(Input().MouseBits, expected.mouse);
     }
 }
 
 // After a flood the queue works as before: a press in the next frame triggers.
 TEST_F(MessageQueueTest, APressAfterAFloodTriggers) {
-    for (const Input& in : Pairs(VK_NUMPAD3, 30000))
-        QueueInputMessage(in.message, in.wParam);
+    for (const Event& in : Pairs(GameKey::Pad3, 30000))
+        PushInputEvent(in.kind, in.key);
     ASSERT_EQ(PumpMessages(), 1);
     UpdateInputEdges();
-    EXPECT_EQ(KeyBits, 0u);
-    QueueInputMessage(WM_KEYDOWN, VK_NUMPAD3);
+    EXPECT_EQ(Input().KeyBits, 0u);
+    PushInputEvent(InputKind::KeyDown, GameKey::Pad3);
     ASSERT_EQ(PumpMessages(), 1);
     UpdateInputEdges();
-    EXPECT_EQ(KeyTrigger, KEY_PAD3);
+    EXPECT_EQ(Input().KeyTrigger, KEY_PAD3);
 }
 
 } // namespace

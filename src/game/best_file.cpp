@@ -8,25 +8,29 @@
 
 #include <cstring>
 
-BestScore BestRecord;
-
 namespace {
+
+BestScore Record;
 
 constexpr const char* BEST_FILE = "MorBest.dat";
 
 void Decode(const uint8_t* bytes) {
-    std::memcpy(BestRecord.magic, bytes, 3);
-    BestRecord.reserved = bytes[3];
-    BestRecord.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
+    std::memcpy(Record.magic, bytes, 3);
+    Record.reserved = bytes[3];
+    Record.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
 }
 
 void Encode(uint8_t* bytes) {
-    std::memcpy(bytes, BestRecord.magic, 3);
-    bytes[3] = BestRecord.reserved;
-    WriteLe(bytes + 4, static_cast<uint32_t>(BestRecord.bestTotal), 4);
+    std::memcpy(bytes, Record.magic, 3);
+    bytes[3] = Record.reserved;
+    WriteLe(bytes + 4, static_cast<uint32_t>(Record.bestTotal), 4);
 }
 
 } // namespace
+
+BestScore& BestRecord() {
+    return Record;
+}
 
 void TakeBestBytes(const uint8_t* bytes, size_t size) {
     uint8_t record[BEST_RECORD_BYTES];
@@ -34,11 +38,11 @@ void TakeBestBytes(const uint8_t* bytes, size_t size) {
     // A short file replaces only the bytes it has; a long one gives its first eight.
     std::memcpy(record, bytes, size < sizeof record ? size : sizeof record);
     Decode(record);
-    if (std::memcmp(BestRecord.magic, "Mor", 3) != 0) BestRecord.bestTotal = 0;
+    if (std::memcmp(Record.magic, "Mor", 3) != 0) Record.bestTotal = 0;
 }
 
 void MakeBestBytes(uint8_t out[BEST_RECORD_BYTES]) {
-    std::memcpy(BestRecord.magic, "Mor", 3);
+    std::memcpy(Record.magic, "Mor", 3);
     Encode(out);
 }
 

@@ -12,7 +12,8 @@ struct BestScore {
 
 constexpr size_t BEST_RECORD_BYTES = 8;
 
-extern BestScore BestRecord;
+// The record, owned by this module: read at start, raised by the result table, written at close.
+BestScore& BestRecord();
 
 // Start-up: the record from "MorBest.dat". A missing file, or anything there that is not a
 // regular file (read without waiting), gives a best of 0.

@@ -6,6 +6,7 @@
 #include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +96,7 @@ void HeadlessCloseSound() {
         Sound.file = nullptr;
     }
     if (Sound.writeFailed) {
-        std::fprintf(stderr, "morvelin: cannot write %s\n", Platform().audioPath.c_str());
+        Warn("cannot write %s", Platform().audioPath.c_str());
         NoteHeadlessOutputFailed();
         Sound.writeFailed = false;
     }

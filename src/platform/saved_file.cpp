@@ -3,6 +3,8 @@
 // nothing is created where a link could redirect it.
 #include "platform/saved_file.h"
 
+#include "platform/warn.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -139,7 +141,7 @@ bool StoreInPlace(const Place& target, const struct stat& old, const uint8_t* by
 }
 
 void SayNotSaved(const char* name, const char* why) {
-    std::fprintf(stderr, "morvelin: %s was not saved: %s\n", name, why);
+    Warn("%s was not saved: %s", name, why);
 }
 
 } // namespace
@@ -220,10 +222,8 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count) {
         } else if (!exists) {
             SayNotSaved(name, std::strerror(errno));
         } else {
-            std::fprintf(stderr,
-                         "morvelin: no temporary file can be made beside %s (%s): written in place, "
-                         "not atomically\n",
-                         name, std::strerror(errno));
+            Warn("no temporary file can be made beside %s (%s): written in place, not atomically", name,
+                 std::strerror(errno));
             inPlace = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/screenshot.h"
 
 #include "platform/screen.h"
+#include "platform/warn.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,7 +19,7 @@ int SaveNumberedScreenshot(const uint8_t* rgb) {
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
-            std::fprintf(stderr, "morvelin: cannot save the screenshot %s: %s\n", name, std::strerror(errno));
+            Warn("cannot save the screenshot %s: %s", name, std::strerror(errno));
             return 0;
         }
         std::FILE* file = fdopen(fd, "wb");
@@ -27,12 +28,12 @@ int SaveNumberedScreenshot(const uint8_t* rgb) {
         if (!file || !WritePngStream(file, rgb, SCREEN_WIDTH, SCREEN_HEIGHT)) {
             int saved = errno;
             unlink(name);
-            std::fprintf(stderr, "morvelin: cannot save the screenshot %s: %s\n", name,
-                         saved != 0 ? std::strerror(saved) : "the picture could not be written");
+            Warn("cannot save the screenshot %s: %s", name,
+                 saved != 0 ? std::strerror(saved) : "the picture could not be written");
             return 0;
         }
         return n;
     }
-    std::fprintf(stderr, "morvelin: cannot save the screenshot: every number is taken\n");
+    Warn("cannot save the screenshot: every number is taken");
     return 0;
 }

@@ -114,25 +114,25 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     }
 
     // From memory first: what the file's bytes must give.
-    BestRecord = BestScore{};
+    BestRecord() = BestScore{};
     TakeBestBytes(data, size);
-    BestScore fromMemory = BestRecord;
+    BestScore fromMemory = BestRecord();
     uint8_t expected[8] = {};
     std::memcpy(expected, data, size < 8 ? size : 8);
     bool marked = std::memcmp(expected, "Mor", 3) == 0;
     FUZZ_CHECK(fromMemory.bestTotal == (marked ? static_cast<int32_t>(FuzzLe32(expected + 4)) : 0));
     FUZZ_CHECK(fromMemory.reserved == expected[3]);
 
-    BestRecord = BestScore{}; // as at program start
+    BestRecord() = BestScore{}; // as at program start
     ReadBestFile();
-    FUZZ_CHECK(std::memcmp(&BestRecord, &fromMemory, sizeof BestRecord) == 0);
+    FUZZ_CHECK(std::memcmp(&BestRecord(), &fromMemory, sizeof(BestScore)) == 0);
 
     WriteBestFile();
     uint8_t written[16];
     FUZZ_CHECK(ReadWhole(file, written, sizeof written) == 8);
     FUZZ_CHECK(std::memcmp(written, "Mor", 3) == 0);
     FUZZ_CHECK(written[3] == expected[3]);
-    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord.bestTotal);
+    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord().bestTotal);
     uint8_t made[8];
     MakeBestBytes(made);
     FUZZ_CHECK(std::memcmp(written, made, 8) == 0);
@@ -152,10 +152,10 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     }
 
     // What was written reads back as the same best.
-    int32_t best = BestRecord.bestTotal;
-    BestRecord = BestScore{};
+    int32_t best = BestRecord().bestTotal;
+    BestRecord() = BestScore{};
     ReadBestFile();
-    FUZZ_CHECK(BestRecord.bestTotal == best);
+    FUZZ_CHECK(BestRecord().bestTotal == best);
     return 0;
 }
 

@@ -4,7 +4,7 @@
 // file: the script and the outputs are read and checked afterwards, and not here.
 #include "fuzz/fuzz_common.h"
 
-#include "shell/command_line.h"
+#include "entry/command_line.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // when written out as a script again.
 #include "fuzz/fuzz_common.h"
 
+#include "entry/command_line.h"
 #include "platform/window.h"
-#include "shell/command_line.h"
 
 #include <string>
 #include <vector>
@@ -13,40 +13,31 @@ namespace input_script_fuzz {
 
 constexpr size_t MESSAGE_MOST = 400; // "input line N: cannot read" and 80 characters, each at most \xNN
 
-struct EventName {
-    uint32_t message;
-    uint32_t key;
-    const char* text;
+struct KeyWord {
+    GameKey key;
+    const char* word;
 };
 
-constexpr EventName EventNames[] = {
-    {WM_KEYDOWN, VK_NUMPAD1, "down kp1"},
-    {WM_KEYUP, VK_NUMPAD1, "up kp1"},
-    {WM_KEYDOWN, VK_NUMPAD2, "down kp2"},
-    {WM_KEYUP, VK_NUMPAD2, "up kp2"},
-    {WM_KEYDOWN, VK_NUMPAD3, "down kp3"},
-    {WM_KEYUP, VK_NUMPAD3, "up kp3"},
-    {WM_KEYDOWN, VK_SPACE, "down space"},
-    {WM_KEYUP, VK_SPACE, "up space"},
-    {WM_KEYDOWN, VK_ESCAPE, "down escape"},
-    {WM_KEYUP, VK_ESCAPE, "up escape"},
-    {WM_KEYDOWN, VK_UP, "down up"},
-    {WM_KEYUP, VK_UP, "up up"},
-    {WM_KEYDOWN, VK_A, "down a"},
-    {WM_KEYUP, VK_A, "up a"},
-    {WM_KEYDOWN, VK_Z, "down z"},
-    {WM_KEYUP, VK_Z, "up z"},
-    {WM_LBUTTONDOWN, 0, "down lbutton"},
-    {WM_LBUTTONUP, 0, "up lbutton"},
-    {WM_RBUTTONDOWN, 0, "down rbutton"},
-    {WM_RBUTTONUP, 0, "up rbutton"},
-    {WM_SYSCOMMAND, 0, "close"},
+constexpr KeyWord KeyWords[] = {
+    {GameKey::Pad1, "kp1"},
+    {GameKey::Pad2, "kp2"},
+    {GameKey::Pad3, "kp3"},
+    {GameKey::Space, "space"},
+    {GameKey::Escape, "escape"},
+    {GameKey::Up, "up"},
+    {GameKey::A, "a"},
+    {GameKey::Z, "z"},
+    {GameKey::LeftButton, "lbutton"},
+    {GameKey::RightButton, "rbutton"},
 };
 
-const char* NameOf(const ScriptEvent& event) {
-    for (const EventName& name : EventNames)
-        if (name.message == event.message && name.key == event.key) return name.text;
-    return nullptr;
+// The event as a script line says it, after its frame; "" for none a script can hold.
+std::string NameOf(const ScriptEvent& event) {
+    if (event.event.kind == InputKind::Close) return event.event.key == GameKey::None ? "close" : "";
+    for (const KeyWord& key : KeyWords)
+        if (key.key == event.event.key)
+            return std::string(event.event.kind == InputKind::KeyDown ? "down " : "up ") + key.word;
+    return "";
 }
 
 } // namespace input_script_fuzz
@@ -71,16 +62,16 @@ int InputScriptFuzzOne(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < events.size(); ++i) {
         FUZZ_CHECK(events[i].frame >= 1);
         FUZZ_CHECK(i == 0 || events[i - 1].frame <= events[i].frame);
-        const char* name = NameOf(events[i]);
-        FUZZ_CHECK(name != nullptr);
+        std::string name = NameOf(events[i]);
+        FUZZ_CHECK(!name.empty());
         again += std::to_string(events[i].frame) + " " + name + "\n";
     }
     std::vector<ScriptEvent> reread;
     FUZZ_CHECK(ParseInputScript(again, &reread, &error));
     FUZZ_CHECK(reread.size() == events.size());
     for (size_t i = 0; i < events.size(); ++i)
-        FUZZ_CHECK(reread[i].frame == events[i].frame && reread[i].message == events[i].message &&
-                   reread[i].key == events[i].key);
+        FUZZ_CHECK(reread[i].frame == events[i].frame && reread[i].event.kind == events[i].event.kind &&
+                   reread[i].event.key == events[i].event.key);
     return 0;
 }
 

@@ -27,7 +27,7 @@ uint32_t WordAt(const uint8_t* data, size_t size, size_t at) {
 int MusicLoadFuzzOne(const uint8_t* data, size_t size) {
     using namespace music_load_fuzz;
     using namespace music_layout;
-    Music = MusicHeader{};
+    Song().Music = MusicHeader{};
     ReleaseMusicTracks();
 
     static const uint8_t Empty[1] = {0};
@@ -39,28 +39,30 @@ int MusicLoadFuzzOne(const uint8_t* data, size_t size) {
     std::fclose(file);
 
     int32_t length = static_cast<int32_t>(WordAt(data, size, OFFSET_LENGTH));
-    FUZZ_CHECK(Music.length == length);
-    FUZZ_CHECK(Music.stepMs == static_cast<int32_t>(WordAt(data, size, OFFSET_STEP_MS)));
-    FUZZ_CHECK(Music.drumVolume == static_cast<int32_t>(WordAt(data, size, OFFSET_DRUM_VOLUME)));
+    FUZZ_CHECK(Song().Music.length == length);
+    FUZZ_CHECK(Song().Music.stepMs == static_cast<int32_t>(WordAt(data, size, OFFSET_STEP_MS)));
+    FUZZ_CHECK(Song().Music.drumVolume == static_cast<int32_t>(WordAt(data, size, OFFSET_DRUM_VOLUME)));
     for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
         size_t record = OFFSET_INSTRUMENTS + static_cast<size_t>(INSTRUMENT_BYTES) * i;
-        FUZZ_CHECK(Music.instruments[i].octave == ByteAt(data, size, record + RECORD_OCTAVE));
-        FUZZ_CHECK(Music.instruments[i].sampleLength == WordAt(data, size, record + RECORD_SAMPLE_LENGTH));
-        FUZZ_CHECK(static_cast<uint8_t>(Music.instruments[i].envelope[MUSIC_ENVELOPE_SIZE - 1]) ==
+        FUZZ_CHECK(Song().Music.instruments[i].octave == ByteAt(data, size, record + RECORD_OCTAVE));
+        FUZZ_CHECK(Song().Music.instruments[i].sampleLength ==
+                   WordAt(data, size, record + RECORD_SAMPLE_LENGTH));
+        FUZZ_CHECK(static_cast<uint8_t>(Song().Music.instruments[i].envelope[MUSIC_ENVELOPE_SIZE - 1]) ==
                    ByteAt(data, size, record + RECORD_ENVELOPE + MUSIC_ENVELOPE_SIZE - 1));
     }
     bool takes = length >= 0 && length <= MAX_TRACK_WORDS;
     FUZZ_CHECK(loaded == (takes ? 1 : 0));
     for (int t = 0; t < MUSIC_TRACK_COUNT; ++t) {
-        FUZZ_CHECK((MusicTracks[t] != nullptr) == takes);
+        FUZZ_CHECK((Song().MusicTracks[t] != nullptr) == takes);
         if (!takes) continue;
         size_t start = HEADER_BYTES + static_cast<size_t>(t) * static_cast<size_t>(length) * 4u;
         // The words the file reaches one by one; past its end the first and the last are zero.
         size_t reached = size > start ? (size - start + 3) / 4 : 0;
         size_t words = static_cast<size_t>(length);
         for (size_t w = 0; w < words && w < reached; ++w)
-            FUZZ_CHECK(MusicTracks[t][w] == WordAt(data, size, start + w * 4));
-        if (reached < words) FUZZ_CHECK(MusicTracks[t][reached] == 0 && MusicTracks[t][words - 1] == 0);
+            FUZZ_CHECK(Song().MusicTracks[t][w] == WordAt(data, size, start + w * 4));
+        if (reached < words)
+            FUZZ_CHECK(Song().MusicTracks[t][reached] == 0 && Song().MusicTracks[t][words - 1] == 0);
     }
     ReleaseMusicTracks();
     return 0;

@@ -3,10 +3,8 @@
 // system the game was written for does it. The ring holds 10,000 messages, as that system's
 // queue does; what comes once it is full is kept as an overflow of where each key ended and
 // whether the close came, played back once the ring is empty, so no close and no release is lost.
-#include "platform/backend.h"
 #include "platform/input_overflow.h"
-#include "platform/platform.h"
-#include "platform/window.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -23,6 +21,30 @@ struct MessageQueue {
 };
 
 MessageQueue Queue;
+
+// The virtual keys of the original for the keys of the game.
+uintptr_t VirtualKeyOf(GameKey key) {
+    switch (key) {
+    case GameKey::Pad1:
+        return VK_NUMPAD1;
+    case GameKey::Pad2:
+        return VK_NUMPAD2;
+    case GameKey::Pad3:
+        return VK_NUMPAD3;
+    case GameKey::Space:
+        return VK_SPACE;
+    case GameKey::Escape:
+        return VK_ESCAPE;
+    case GameKey::Up:
+        return VK_UP;
+    case GameKey::A:
+        return VK_A;
+    case GameKey::Z:
+        return VK_Z;
+    default:
+        return 0;
+    }
+}
 
 // The keys and buttons by the numbers the overflow keeps them under: the virtual keys in this
 // order, then the two buttons.
@@ -100,7 +122,7 @@ void PlayBackOverflow() {
 WindowHandle CreateGameWindow(WindowProcFn proc) {
     Queue.window = 1;
     Queue.proc = proc;
-    if (!PlatformIsHeadless()) SdlCreateWindow();
+    OpenPlatformWindow();
     return Queue.window;
 }
 
@@ -113,15 +135,11 @@ void DestroyGameWindow(WindowHandle window) {
     if (proc) proc(window, WM_DESTROY, 0, 0);
     Queue.window = 0;
     Queue.proc = nullptr;
-    if (!PlatformIsHeadless()) SdlDestroyWindow();
+    ClosePlatformWindow();
 }
 
 bool GameWindowExists(WindowHandle window) {
     return window != 0 && window == Queue.window;
-}
-
-void HideMousePointer() {
-    if (!PlatformIsHeadless()) SdlHideMousePointer();
 }
 
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -133,15 +151,23 @@ void PostQuit(int) {
     Queue.quitPending = true;
 }
 
-void QueueInputMessage(uint32_t message, uintptr_t wParam) {
-    if (Queue.window != 0) Push(Message{Queue.window, message, wParam, 0});
-}
-
-void PumpPlatformInput() {
-    if (PlatformIsHeadless())
-        HeadlessPumpInput();
-    else
-        SdlPumpInput();
+void QueueInputEvent(const InputEvent& event) {
+    if (Queue.window == 0) return;
+    bool down = event.kind == InputKind::KeyDown;
+    switch (event.key) {
+    case GameKey::LeftButton:
+        Push(Message{Queue.window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, 0});
+        return;
+    case GameKey::RightButton:
+        Push(Message{Queue.window, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, 0});
+        return;
+    default:
+        break;
+    }
+    if (event.kind == InputKind::Close)
+        Push(Message{Queue.window, WM_SYSCOMMAND, SC_CLOSE, 0});
+    else if (uintptr_t key = VirtualKeyOf(event.key))
+        Push(Message{Queue.window, down ? WM_KEYDOWN : WM_KEYUP, key, 0});
 }
 
 bool PeekWaitingMessage() {
@@ -178,4 +204,5 @@ intptr_t DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wPar
 
 void ResetWindowSystem() {
     Queue = MessageQueue{};
+    ClearInputEvents();
 }
