@@ -1,9 +1,8 @@
-// The file is read once at start and written once at close. The bytes are the record itself;
-// how they reach the disk (whole, beside a link's target, never through a planted name) is the
-// platform's saved-file module.
+// The file is read once at start and written once at close. The bytes are the record itself
+// (formats/best_record.h); how they reach the disk (whole, beside a link's target, never through
+// a planted name) is the platform's saved-file module.
 #include "game/best_file.h"
 
-#include "platform/little_endian.h"
 #include "platform/saved_file.h"
 
 #include <cstring>
@@ -14,18 +13,6 @@ BestScore Record;
 
 constexpr const char* BEST_FILE = "MorBest.dat";
 
-void Decode(const uint8_t* bytes) {
-    std::memcpy(Record.magic, bytes, 3);
-    Record.reserved = bytes[3];
-    Record.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
-}
-
-void Encode(uint8_t* bytes) {
-    std::memcpy(bytes, Record.magic, 3);
-    bytes[3] = Record.reserved;
-    WriteLe(bytes + 4, static_cast<uint32_t>(Record.bestTotal), 4);
-}
-
 } // namespace
 
 BestScore& BestRecord() {
@@ -34,16 +21,16 @@ BestScore& BestRecord() {
 
 void TakeBestBytes(const uint8_t* bytes, size_t size) {
     uint8_t record[BEST_RECORD_BYTES];
-    Encode(record);
+    EncodeBestRecord(Record, record);
     // A short file replaces only the bytes it has; a long one gives its first eight.
     std::memcpy(record, bytes, size < sizeof record ? size : sizeof record);
-    Decode(record);
-    if (std::memcmp(Record.magic, "Mor", 3) != 0) Record.bestTotal = 0;
+    DecodeBestRecord(record, &Record);
+    if (!BestRecordMarked(Record)) Record.bestTotal = 0;
 }
 
 void MakeBestBytes(uint8_t out[BEST_RECORD_BYTES]) {
     std::memcpy(Record.magic, "Mor", 3);
-    Encode(out);
+    EncodeBestRecord(Record, out);
 }
 
 void ReadBestFile() {

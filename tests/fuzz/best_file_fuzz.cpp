@@ -6,11 +6,13 @@
 // file system where there is one (/dev/shm), so that an input costs no disk.
 #include "fuzz/fuzz_common.h"
 
+#include "formats/byte_order.h"
 #include "game/best_file.h"
 
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,18 @@
 namespace best_file_fuzz {
 
 enum Place { PLAIN, LINKED, TWO_NAMES, OWN_MODE, PLANTED_LINK, PLACES };
+
+// The directory every input is played in; removed when the process ends normally (a crash
+// leaves it, with the file that made it).
+std::string& Made() {
+    static std::string made;
+    return made;
+}
+
+void RemoveMade() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Made(), ignored);
+}
 
 std::string MakeDirectory() {
     const char* base = std::getenv("TMPDIR");
@@ -30,7 +44,9 @@ std::string MakeDirectory() {
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
-    return path.data();
+    Made() = path.data();
+    std::atexit(RemoveMade);
+    return Made();
 }
 
 // The names each place leaves in the directory, the player's file first.
@@ -120,7 +136,7 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     uint8_t expected[8] = {};
     std::memcpy(expected, data, size < 8 ? size : 8);
     bool marked = std::memcmp(expected, "Mor", 3) == 0;
-    FUZZ_CHECK(fromMemory.bestTotal == (marked ? static_cast<int32_t>(FuzzLe32(expected + 4)) : 0));
+    FUZZ_CHECK(fromMemory.bestTotal == (marked ? static_cast<int32_t>(ReadLe32(expected + 4)) : 0));
     FUZZ_CHECK(fromMemory.reserved == expected[3]);
 
     BestRecord() = BestScore{}; // as at program start
@@ -132,7 +148,7 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ReadWhole(file, written, sizeof written) == 8);
     FUZZ_CHECK(std::memcmp(written, "Mor", 3) == 0);
     FUZZ_CHECK(written[3] == expected[3]);
-    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord().bestTotal);
+    FUZZ_CHECK(static_cast<int32_t>(ReadLe32(written + 4)) == BestRecord().bestTotal);
     uint8_t made[8];
     MakeBestBytes(made);
     FUZZ_CHECK(std::memcmp(written, made, 8) == 0);

@@ -3,8 +3,8 @@
 // refuses leaves no track at all. No synthesis, no sequencer: the whole-path target plays them.
 #include "fuzz/fuzz_common.h"
 
+#include "formats/music_format.h"
 #include "music/music_file.h"
-#include "music/music_layout.h"
 
 #include <cstring>
 
