@@ -23,7 +23,7 @@ void TakeBestBytes(const uint8_t* bytes, size_t size) {
     uint8_t record[BEST_RECORD_BYTES];
     EncodeBestRecord(Record, record);
     // A short file replaces only the bytes it has; a long one gives its first eight.
-    std::memcpy(record, bytes, size < sizeof record ? size : sizeof record);
+    if (size > 0) std::memcpy(record, bytes, size < sizeof record ? size : sizeof record);
     DecodeBestRecord(record, &Record);
     if (!BestRecordMarked(Record)) Record.bestTotal = 0;
 }

@@ -134,7 +134,7 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     TakeBestBytes(data, size);
     BestScore fromMemory = BestRecord();
     uint8_t expected[8] = {};
-    std::memcpy(expected, data, size < 8 ? size : 8);
+    if (size > 0) std::memcpy(expected, data, size < 8 ? size : 8);
     bool marked = std::memcmp(expected, "Mor", 3) == 0;
     FUZZ_CHECK(fromMemory.bestTotal == (marked ? static_cast<int32_t>(ReadLe32(expected + 4)) : 0));
     FUZZ_CHECK(fromMemory.reserved == expected[3]);
