@@ -93,3 +93,52 @@ TEST(CommandLine, ReadsTheOptions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, HelpVersionAndDataHomeAreOptionsNotValues) {
+    struct Case {
+        const char* option; // nullptr: --help or -h
+        std::vector<const char*> args;
+        bool found;
+    } cases[] = {
+        {nullptr, {"--help"}, true},
+        {nullptr, {"-h"}, true},
+        {nullptr, {"--headless", "--help"}, true},
+        {nullptr, {"--headless", "--out", "--help"}, false},
+        {nullptr, {"--headless", "--input", "-h", "--frames", "3"}, false},
+        {nullptr, {"--headless", "--frames", "3", "--help"}, true},
+        {nullptr, {"--headless"}, false},
+        {"--version", {"--version"}, true},
+        {"--version", {"--window", "--version"}, true},
+        {"--version", {"--headless", "--audio", "--version"}, false},
+        {"--data-home", {"--data-home", "--headless"}, true},
+        {"--data-home", {"--headless", "--out", "--data-home"}, false},
+        {"--data-home", {"--headless", "--data-home=x"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("morvelin")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        int argc = int(argv.size());
+        EXPECT_EQ(c.option ? HasOption(argc, argv.data(), c.option) : AsksForHelp(argc, argv.data()), c.found)
+            << c.args.back();
+    }
+}
+
+TEST(CommandLine, OneRuleForTheCommasOfAFrameList) {
+    struct Case {
+        const char* list;
+        size_t ranges; // 0: refused
+    } cases[] = {
+        {"1", 1}, {"1,19,60-62", 3}, {"1,", 0},  {"1,,2", 0}, {",1", 0}, {",", 0},
+        {"", 0},  {"0", 0},          {"3-1", 0}, {"1-", 0},   {"-2", 0}, {"2-2", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<FrameRange> ranges;
+        bool ok = ParseFrameList(c.list, &ranges);
+        EXPECT_EQ(ok ? ranges.size() : 0u, c.ranges) << c.list;
+    }
+}
+
+} // namespace

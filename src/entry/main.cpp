@@ -7,7 +7,6 @@
 #include "platform/warn.h"
 
 #include <cstdio>
-#include <cstring>
 
 #ifndef MORVELIN_VERSION
 #define MORVELIN_VERSION "unknown"
@@ -15,8 +14,10 @@
 
 namespace {
 
-// Exit status when --data-home finds no directory to run in (1 is "no display", 2 bad arguments).
-constexpr int EXIT_NO_DATA_HOME = 4;
+// The exit statuses besides 0 and the 1 of no display.
+constexpr int STATUS_BAD_ARGUMENTS = 2;
+constexpr int STATUS_OUTPUT_FAILED = 3;
+constexpr int STATUS_NO_DATA_HOME = 4; // --data-home finds no directory to run in
 
 void PrintUsage(FILE* to) {
     std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]]\n"
@@ -25,43 +26,43 @@ void PrintUsage(FILE* to) {
                      "       morvelin --version | --help\n");
 }
 
-bool HasArgument(int argc, char** argv, const char* a, const char* b) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], a) == 0 || (b && std::strcmp(argv[i], b) == 0)) return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (HasArgument(argc, argv, "--help", "-h")) {
+    if (AsksForHelp(argc, argv)) {
         PrintUsage(stdout);
         return 0;
     }
-    if (HasArgument(argc, argv, "--version", nullptr)) {
+    if (HasOption(argc, argv, "--version")) {
         std::printf("morvelin %s\n", MORVELIN_VERSION);
         return 0;
     }
     // Entered first, so that every relative path of the command line counts from there.
-    if (HasArgument(argc, argv, "--data-home", nullptr)) {
+    if (HasOption(argc, argv, "--data-home")) {
         std::string path, error;
         DataHomeResult result = EnterDataHome(&path, &error);
         if (result == DATA_HOME_UNKNOWN) {
             Warn("--data-home needs HOME or XDG_DATA_HOME set to an absolute directory");
-            return EXIT_NO_DATA_HOME;
+            return STATUS_NO_DATA_HOME;
         }
         if (result == DATA_HOME_FAILED) {
             Warn("%s", error.c_str());
-            return EXIT_NO_DATA_HOME;
+            return STATUS_NO_DATA_HOME;
         }
     }
     std::string error;
     if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
         Warn("%s", error.c_str());
         PrintUsage(stderr);
-        return 2;
+        return STATUS_BAD_ARGUMENTS;
+    }
+    if (!LoadInputScript(&Platform(), &error) || !PrepareOutputs(Platform(), &error)) {
+        Warn("%s", error.c_str());
+        return STATUS_BAD_ARGUMENTS;
     }
     int status = WinMain();
     if (Platform().headless) std::printf("frames %d\n", HeadlessFramesShown());
+    // A run whose frames or sound could not all be written is no success, though it played out.
+    if (status == 0 && HeadlessOutputFailed()) status = STATUS_OUTPUT_FAILED;
     return status;
 }

@@ -145,34 +145,29 @@ std::string ReadmePart(const std::vector<Section>& sections) {
     for (const Section& section : sections) {
         if (section.manOnly) continue;
         if (section.title != "Synopsis") out += "\n### " + section.title + "\n";
-        bool table = false, verbatim = false;
+        LineKind last = BLANK; // what the previous line was; a blank one ends a paragraph or table
         for (const Line& line : section.lines) {
-            if (line.kind != VERBATIM) verbatim = false;
-            if (line.kind == BLANK) {
-                table = false;
-            } else if (line.kind == VERBATIM) {
-                if (!verbatim) out += "\n";
-                verbatim = true;
+            if (line.kind == VERBATIM) {
+                if (last != VERBATIM) out += "\n";
                 out += "    " + line.text + "\n";
             } else if (line.kind == ROW) {
                 std::vector<std::string> cells = Cells(line.text);
-                if (!table) out += "\n";
+                if (last != ROW) out += "\n";
                 out += "|";
                 for (const std::string& cell : cells)
                     out += " " + cell + " |";
                 out += "\n";
-                if (!table) {
+                if (last != ROW) {
                     out += "|";
                     for (size_t i = 0; i < cells.size(); ++i)
                         out += "---|";
                     out += "\n";
                 }
-                table = true;
-            } else {
-                if (table || (out.size() >= 2 && out.compare(out.size() - 2, 2, "|\n") == 0)) out += "\n";
-                table = false;
+            } else if (line.kind == TEXT) {
+                if (last != TEXT) out += "\n";
                 out += line.text + "\n";
             }
+            last = line.kind;
         }
     }
     return out + "\n" + ReadmeEnd;
