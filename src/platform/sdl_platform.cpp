@@ -3,6 +3,7 @@
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/sound_mixer.h"
 
 #include <SDL.h>
 
@@ -157,6 +158,7 @@ void SdlSleep(int ms) {
 
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
+    SdlKeepSoundAlive();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

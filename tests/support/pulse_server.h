@@ -1,0 +1,42 @@
+// A private PulseAudio server for the tests and benchmarks that play through a real sound server:
+// Debian's pulseaudio started as our own child, with a runtime directory and home of its own, no
+// system daemon and no autospawn, one null sink as the default output, and the sink's monitor
+// recorded with parec. Uses nothing of GoogleTest, so the benchmarks share it.
+#pragma once
+
+#include "support/x_display.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PulseServer {
+    Child daemon;
+    std::string dir;     // its runtime directory, home and log
+    std::string address; // for PULSE_SERVER: "unix:DIR/native"
+    int sinkRate = 48000;
+};
+
+// A server to live in `dir`, not started yet: its address is known before it runs.
+PulseServer PulseServerIn(const std::string& dir, int sinkRate);
+// Starts the server (again, after a stop) with a null sink "morvelin" as the default output and
+// waits until it answers. False with a reason when the program is missing or will not start.
+bool StartPulseServer(PulseServer* server, std::string* error);
+// Kills the server with `signal` (SIGKILL: as a crash would) and reaps it.
+void StopPulseServer(PulseServer* server, int signal);
+// "PULSE_SERVER=..." and what else a client of this server needs, for a child's environment.
+std::vector<std::string> PulseClientEnvironment(const PulseServer& server);
+// Runs pactl against the server; its exit status, or -1.
+int RunPactl(const PulseServer& server, const std::vector<std::string>& args, std::string* out = nullptr);
+
+// parec of the sink's monitor: raw 16-bit stereo at `rate` Hz, written to `path` as it comes.
+struct MonitorRecording {
+    Child parec;
+    std::string path;
+    int rate = 0;
+};
+bool StartMonitorRecording(const PulseServer& server, const std::string& path, int rate,
+                           MonitorRecording* out);
+void StopMonitorRecording(MonitorRecording* recording);
+// What has been recorded so far, interleaved left, right.
+std::vector<int16_t> ReadMonitorRecording(const MonitorRecording& recording);
