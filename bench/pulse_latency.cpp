@@ -10,7 +10,8 @@
 //    and, for comparison, other SDL buffer sizes and PULSE_LATENCY_MSEC settings.
 // 2. Key to dart: the real game under Xvfb; xdotool presses keypad 1, 2 and 3 at the start of
 //    each game (fouls, SHOT2), from the moment xdotool is started to the dart's first sample.
-// Figures are upper bounds: they include parec's fragment (2 ms) and, for the keys, xdotool's start.
+// Figures are upper bounds: they include parec's fragment (2 ms) and, for the keys, xdotool's
+// start-up and its connection to the X server (printed too: the key is sent some time within it).
 #include "platform/platform.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
@@ -242,7 +243,7 @@ Figures MeasureRestarts(const PulseServer& server, int samples, int restarts) {
 }
 
 // 2. Keys typed into the real window, each dart found in the monitor by its WAVE.
-Figures MeasureKeys(const PulseServer& server, const std::string& dir, int presses, Figures* keySent) {
+Figures MeasureKeys(const PulseServer& server, const std::string& dir, int presses, Figures* xdotoolRun) {
     Figures figures;
     XDisplay display;
     std::string error;
@@ -310,7 +311,7 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
         }
         if (heard < 0) continue;
         figures.ms.push_back(double(heard - started[i]) / 1000.0);
-        keySent->ms.push_back(double(heard - sent[i]) / 1000.0);
+        xdotoolRun->ms.push_back(double(sent[i] - started[i]) / 1000.0);
     }
     return figures;
 }
@@ -361,7 +362,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir + "/game");
     Figures sent;
     MeasureKeys(server, dir + "/game", presses, &sent).Print("from xdotool started");
-    sent.Print("from xdotool done (the key sent)");
+    sent.Print("of which xdotool's own run (at most)");
     StopPulseServer(&server, SIGTERM);
     std::filesystem::remove_all(dir);
     return 0;

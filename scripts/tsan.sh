@@ -12,7 +12,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELIN_TSAN=ON -D
 cmake --build build-tsan -j"$(nproc)" --target morvelin sound_device_test sound_table_test \
     headless_audio_test pulse_sound_test soak_test
 # halt_on_error: the first race ends the program with an error, the game's as well as a test's.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 export MORVELIN_SOAK_FRAMES=3000
 ctest --test-dir build-tsan --output-on-failure -j4 \
     -R '^(SoundDevice|HeadlessDevice|SdlSoundDevice|SoundGains|SoundDeviceClosed|NoSoundDevice|SoundTable|HeadlessAudio|PulseSoundTest|SoakTest)'

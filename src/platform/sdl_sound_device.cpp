@@ -18,15 +18,22 @@ namespace {
 constexpr int DEVICE_BUFFER_FRAMES = 256;
 constexpr int CHANNELS = 2;
 // Often enough that a server started again is heard within a second, seldom enough that the
-// attempts (a failed connection each, about a millisecond) cost the frames nothing. Closing an
-// output that went away waits for SDL to drain it, some 30 ms: one long frame when it goes.
+// attempts (a failed connection to a sound server each, about a millisecond) cost the frames
+// nothing. A driver whose attempt takes longer than a frame (ALSA looking for a card that is not
+// there, some 100 ms) is tried far less often. Closing an output that went away waits for SDL to
+// drain it, some 30 ms: one long frame when it goes.
 constexpr Uint32 RETRY_MS = 500;
+constexpr Uint32 SLOW_ATTEMPT_MS = 13;
+constexpr Uint32 SLOW_RETRY_MS = 10000;
+// What comes and goes under a running game is a sound server; PipeWire's answers as PulseAudio.
+constexpr const char* SERVER_DRIVER = "pulseaudio";
 
 struct SdlSound {
     bool wanted;              // open to the game, whether or not an output answers now
     SDL_AudioDeviceID device; // 0: no output at the moment
     SDL_AudioSpec obtained;
     Uint32 nextTry;
+    char lostDriver[32]; // the driver of the output that went away; "" before any did
 };
 
 SdlSound Sound;
@@ -51,9 +58,13 @@ bool DriverCanAppear() {
 }
 
 // The audio subsystem starts afresh with each output: a sound server's connection dies with the
-// server, and only a new start of the driver makes a new one.
-bool StartOutput() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+// server, and only a new start of the driver makes a new one. `driver` null: SDL's own choice
+// (SDL_AUDIODRIVER, or every driver in turn).
+bool StartOutput(const char* driver) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (failed != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = SOUND_SAMPLE_RATE;
     wanted.format = AUDIO_S16SYS;
@@ -82,7 +93,8 @@ void StopOutput() {
 bool SdlOpenSound() {
     if (!DriverCanAppear()) return false;
     Sound.wanted = true;
-    StartOutput();
+    Sound.lostDriver[0] = '\0';
+    StartOutput(nullptr);
     Sound.nextTry = SDL_GetTicks() + RETRY_MS;
     return true;
 }
@@ -98,13 +110,19 @@ void SdlKeepSoundAlive() {
     // stop ours ourselves. Its callback still runs, into nowhere, until it is closed.
     if (Sound.device != 0) {
         if (SDL_GetAudioDeviceStatus(Sound.device) != SDL_AUDIO_STOPPED) return;
+        const char* driver = SDL_GetCurrentAudioDriver();
+        SDL_strlcpy(Sound.lostDriver, driver ? driver : "", sizeof Sound.lostDriver);
         StopOutput();
         Sound.nextTry = SDL_GetTicks();
     }
     Uint32 now = SDL_GetTicks();
     if (static_cast<int32_t>(now - Sound.nextTry) < 0) return;
-    Sound.nextTry = now + RETRY_MS;
-    StartOutput();
+    // The player's choice stands; otherwise the output that went, or a sound server appearing.
+    const char* driver = nullptr;
+    if (!SDL_getenv("SDL_AUDIODRIVER")) driver = Sound.lostDriver[0] ? Sound.lostDriver : SERVER_DRIVER;
+    StartOutput(driver);
+    Uint32 took = SDL_GetTicks() - now;
+    Sound.nextTry = SDL_GetTicks() + (took > SLOW_ATTEMPT_MS ? SLOW_RETRY_MS : RETRY_MS);
 }
 
 void SdlLockSound() {
