@@ -2,7 +2,9 @@
 // (tests/support/pulse_server), its monitor read by parec through a pipe, each block stamped as
 // it arrives, so a sample's time at the monitor is known to within parec's small fragment.
 //
-//   pulse_latency [--restarts N] [--presses N]
+//   pulse_latency [--restarts N] [--presses N] [--pipewire]
+//
+// --pipewire measures through PipeWire's PulseAudio service instead of PulseAudio itself.
 //
 // 1. Restart to monitor: the game's sound device (SDL_AUDIODRIVER=pulseaudio) in this process;
 //    a loud buffer restarted N times at random moments of the callback period, from the
@@ -321,12 +323,15 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
 int main(int argc, char** argv) {
     int restarts = 50;
     int presses = 30;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    SoundServerKind kind = SoundServerKind::PULSEAUDIO;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pipewire") == 0) kind = SoundServerKind::PIPEWIRE;
+        if (i + 1 >= argc) continue;
         if (std::strcmp(argv[i], "--restarts") == 0) restarts = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--presses") == 0) presses = std::atoi(argv[i + 1]);
     }
     std::string dir = MakeTempDir();
-    PulseServer server = PulseServerIn(dir + "/pulse", 48000);
+    PulseServer server = PulseServerIn(dir + "/pulse", 48000, kind);
     std::string error;
     if (!StartPulseServer(&server, &error)) {
         std::printf("no sound server: %s\n", error.c_str());
@@ -335,7 +340,8 @@ int main(int argc, char** argv) {
     for (const std::string& variable : PulseClientEnvironment(server))
         putenv(strdup(variable.c_str()));
     setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    std::printf("PulseAudio null sink at 48000 Hz; the game writes 22050 Hz 16-bit stereo\n");
+    std::printf("%s null sink at 48000 Hz; the game writes 22050 Hz 16-bit stereo\n",
+                kind == SoundServerKind::PIPEWIRE ? "PipeWire (pipewire-pulse)" : "PulseAudio");
     std::printf("restart to first sample at the monitor, %d restarts:\n", restarts);
     struct Setting {
         const char* name;

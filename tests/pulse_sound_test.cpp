@@ -323,6 +323,8 @@ class PulseSoundTest : public ::testing::Test {
         return longest;
     }
 
+    void HearTheSession();
+
     std::string dir;
     PulseServer server;
     XDisplay display;
@@ -331,8 +333,8 @@ class PulseSoundTest : public ::testing::Test {
     long long startedAt = 0;
 };
 
-TEST_F(PulseSoundTest, TheServerHearsWhatTheHeadlessRecordingHolds) {
-    if (!StartServerOrSkip()) GTEST_SKIP() << "pulseaudio cannot start on this machine";
+// The session in the real window, recorded at the server, against the same session headless.
+void PulseSoundTest::HearTheSession() {
     Sounds sounds;
     ASSERT_FALSE(sounds.voice.empty() || sounds.go.empty() || sounds.uu.empty());
 
@@ -401,6 +403,22 @@ TEST_F(PulseSoundTest, TheServerHearsWhatTheHeadlessRecordingHolds) {
     double wantStep = LargestStep(wanted, 0, wanted.Frames());
     std::printf("steepest step: %.0f (headless %.0f)\n", gotStep, wantStep);
     EXPECT_LE(gotStep, wantStep * 1.25);
+}
+
+TEST_F(PulseSoundTest, TheServerHearsWhatTheHeadlessRecordingHolds) {
+    if (!StartServerOrSkip()) GTEST_SKIP() << "pulseaudio cannot start on this machine";
+    HearTheSession();
+}
+
+// What a Debian 12 desktop runs: PipeWire, its PulseAudio service speaking to the game's SDL.
+TEST_F(PulseSoundTest, PipeWireHearsWhatTheHeadlessRecordingHolds) {
+    server = PulseServerIn(dir + "/pipewire", SINK_RATE, SoundServerKind::PIPEWIRE);
+    std::string error;
+    if (!StartPulseServer(&server, &error)) {
+        std::printf("PipeWire cannot start here: %s\n", error.c_str());
+        GTEST_SKIP() << "PipeWire cannot start on this machine";
+    }
+    HearTheSession();
 }
 
 TEST_F(PulseSoundTest, TheGameLivesThroughTheServerGoingAndComingBack) {

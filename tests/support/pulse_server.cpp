@@ -9,22 +9,88 @@
 namespace {
 
 std::vector<std::string> ServerEnvironment(const PulseServer& server) {
+    std::string bus =
+        server.kind == SoundServerKind::PIPEWIRE ? "unix:path=" + server.dir + "/run/bus" : "disabled:";
     return {"HOME=" + server.dir + "/home",
             "XDG_RUNTIME_DIR=" + server.dir + "/run",
             "XDG_CONFIG_HOME=" + server.dir + "/home/.config",
+            "XDG_STATE_HOME=" + server.dir + "/state",
             "PULSE_RUNTIME_PATH=" + server.dir + "/run",
             "PULSE_STATE_PATH=" + server.dir + "/state",
             "DISPLAY=",
-            "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+            "DBUS_SESSION_BUS_ADDRESS=" + bus};
+}
+
+bool WaitUntilAnswering(PulseServer* server) {
+    long long deadline = MonotonicMicros() + 20 * 1000000LL;
+    while (MonotonicMicros() < deadline) {
+        if (WaitChild(&server->daemon, 0)) return false; // it gave up
+        if (RunPactl(*server, {"info"}) == 0) return true;
+        SleepMillis(50);
+    }
+    return false;
+}
+
+// PipeWire's pieces one after the other, each given a moment to come up, then the null sink
+// through its PulseAudio service.
+bool StartPipeWire(PulseServer* server, std::string* error) {
+    const std::string& dir = server->dir;
+    for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse"})
+        if (FindProgram(program).empty()) {
+            *error =
+                std::string(program) + " is not installed (packages pipewire, pipewire-pulse, wireplumber)";
+            return false;
+        }
+    struct Piece {
+        const char* program;
+        std::vector<std::string> args;
+    };
+    const Piece pieces[] = {
+        {"dbus-daemon", {"--session", "--nofork", "--address=unix:path=" + dir + "/run/bus"}},
+        {"pipewire", {}},
+        {"wireplumber", {}}};
+    for (const Piece& piece : pieces) {
+        Child child;
+        if (!StartChild(FindProgram(piece.program), piece.args, dir, ServerEnvironment(*server), "",
+                        dir + "/" + piece.program + ".log", &child)) {
+            *error = std::string("cannot start ") + piece.program;
+            return false;
+        }
+        server->behind.push_back(child);
+        SleepMillis(300);
+    }
+    if (!StartChild(FindProgram("pipewire-pulse"), {}, dir, ServerEnvironment(*server), "",
+                    dir + "/pipewire-pulse.log", &server->daemon) ||
+        !WaitUntilAnswering(server)) {
+        *error = "pipewire-pulse did not start: " + ReadFile(dir + "/pipewire-pulse.log");
+        return false;
+    }
+    if (RunPactl(*server, {"load-module", "module-null-sink", "sink_name=morvelin",
+                           "rate=" + std::to_string(server->sinkRate), "channels=2"}) != 0) {
+        *error = "pipewire-pulse made no null sink";
+        return false;
+    }
+    // WirePlumber takes the new sink as the default once it has seen it.
+    long long deadline = MonotonicMicros() + 10 * 1000000LL;
+    while (MonotonicMicros() < deadline) {
+        std::string info;
+        RunPactl(*server, {"set-default-sink", "morvelin"});
+        if (RunPactl(*server, {"get-default-sink"}, &info) == 0 && info.find("morvelin") != std::string::npos)
+            return true;
+        SleepMillis(100);
+    }
+    *error = "the null sink did not become PipeWire's default";
+    return false;
 }
 
 } // namespace
 
-PulseServer PulseServerIn(const std::string& dir, int sinkRate) {
+PulseServer PulseServerIn(const std::string& dir, int sinkRate, SoundServerKind kind) {
     PulseServer server;
+    server.kind = kind;
     server.dir = dir;
     server.sinkRate = sinkRate;
-    server.address = "unix:" + dir + "/run/native";
+    server.address = "unix:" + dir + "/run/native"; // both follow PULSE_RUNTIME_PATH
     return server;
 }
 
@@ -41,6 +107,11 @@ bool StartPulseServer(PulseServer* server, std::string* error) {
         chmod((dir + sub).c_str(), 0700);
     }
     std::filesystem::remove(dir + "/run/native");
+    if (server->kind == SoundServerKind::PIPEWIRE) {
+        if (StartPipeWire(server, error)) return true;
+        StopPulseServer(server, SIGKILL);
+        return false;
+    }
     // Only what the tests need: the null sink as the default, and the socket the clients use.
     WriteFile(dir + "/server.pa",
               "load-module module-null-sink sink_name=morvelin rate=" + std::to_string(sinkRate) +
@@ -64,21 +135,23 @@ bool StartPulseServer(PulseServer* server, std::string* error) {
         *error = "cannot start pulseaudio";
         return false;
     }
-    long long deadline = MonotonicMicros() + 20 * 1000000LL;
-    while (MonotonicMicros() < deadline) {
-        if (WaitChild(&server->daemon, 0)) break; // it gave up
-        if (RunPactl(*server, {"info"}) == 0) return true;
-        SleepMillis(50);
-    }
+    if (WaitUntilAnswering(server)) return true;
     *error = "pulseaudio did not start: " + ReadFile(dir + "/server.log");
     StopPulseServer(server, SIGKILL);
     return false;
 }
 
 void StopPulseServer(PulseServer* server, int signal) {
-    if (server->daemon.pid <= 0 || server->daemon.ended) return;
-    kill(server->daemon.pid, signal);
-    if (!WaitChild(&server->daemon, 10000)) KillChild(&server->daemon);
+    if (server->daemon.pid > 0 && !server->daemon.ended) {
+        kill(server->daemon.pid, signal);
+        if (!WaitChild(&server->daemon, 10000)) KillChild(&server->daemon);
+    }
+    for (auto piece = server->behind.rbegin(); piece != server->behind.rend(); ++piece) {
+        if (piece->pid <= 0 || piece->ended) continue;
+        kill(piece->pid, signal);
+        if (!WaitChild(&*piece, 10000)) KillChild(&*piece);
+    }
+    server->behind.clear();
 }
 
 std::vector<std::string> PulseClientEnvironment(const PulseServer& server) {

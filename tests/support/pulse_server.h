@@ -1,7 +1,8 @@
-// A private PulseAudio server for the tests and benchmarks that play through a real sound server:
-// Debian's pulseaudio started as our own child, with a runtime directory and home of its own, no
-// system daemon and no autospawn, one null sink as the default output, and the sink's monitor
-// recorded with parec. Uses nothing of GoogleTest, so the benchmarks share it.
+// A private sound server for the tests and benchmarks that play through a real one: Debian's
+// pulseaudio, or PipeWire with its PulseAudio service (pipewire, wireplumber, pipewire-pulse and
+// the D-Bus session WirePlumber wants), started as our own children with a runtime directory and
+// home of their own, no system daemon and no autospawn; one null sink as the default output, and
+// the sink's monitor recorded with parec. Uses nothing of GoogleTest, so the benchmarks share it.
 #pragma once
 
 #include "support/x_display.h"
@@ -10,15 +11,20 @@
 #include <string>
 #include <vector>
 
+enum class SoundServerKind { PULSEAUDIO, PIPEWIRE };
+
 struct PulseServer {
-    Child daemon;
-    std::string dir;     // its runtime directory, home and log
-    std::string address; // for PULSE_SERVER: "unix:DIR/native"
+    SoundServerKind kind = SoundServerKind::PULSEAUDIO;
+    Child daemon;              // pulseaudio, or pipewire-pulse
+    std::vector<Child> behind; // PipeWire: the bus, pipewire and wireplumber
+    std::string dir;           // its runtime directory, home and logs
+    std::string address;       // for PULSE_SERVER
     int sinkRate = 48000;
 };
 
 // A server to live in `dir`, not started yet: its address is known before it runs.
-PulseServer PulseServerIn(const std::string& dir, int sinkRate);
+PulseServer PulseServerIn(const std::string& dir, int sinkRate,
+                          SoundServerKind kind = SoundServerKind::PULSEAUDIO);
 // Starts the server (again, after a stop) with a null sink "morvelin" as the default output and
 // waits until it answers. False with a reason when the program is missing or will not start.
 bool StartPulseServer(PulseServer* server, std::string* error);
