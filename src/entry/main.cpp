@@ -1,6 +1,9 @@
+// main(): --help, the command line read into the options, then the game; headless runs end by
+// saying how many frames they showed.
+#include "entry/command_line.h"
+#include "entry/entry.h"
 #include "platform/platform.h"
-#include "shell/command_line.h"
-#include "shell/shell.h"
+#include "platform/warn.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +27,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
-        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+        Warn("%s", error.c_str());
         PrintUsage(stderr);
         return 2;
     }
