@@ -330,7 +330,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--restarts") == 0) restarts = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--presses") == 0) presses = std::atoi(argv[i + 1]);
     }
-    std::string dir = MakeTempDir();
+    char pattern[] = "/tmp/morvelin-pulse-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    std::string dir = pattern;
     PulseServer server = PulseServerIn(dir + "/pulse", 48000, kind);
     std::string error;
     if (!StartPulseServer(&server, &error)) {

@@ -4,6 +4,7 @@
 // its side, the music going, no gap, no click), and the game must live through the server going
 // away, coming back, and not being there when it starts. Skips where pulseaudio cannot start.
 #include "support/pulse_server.h"
+#include "support/recording.h"
 #include "support/run_game_process.h"
 #include "support/sound_match.h"
 #include "support/x_display.h"
@@ -348,7 +349,9 @@ void PulseSoundTest::HearTheSession() {
     GameRun run = RunGameProcess(reference, {"--headless", "--frames", std::to_string(SESSION_FRAMES),
                                              "--input", "input.txt", "--audio", "session.wav"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    StereoTrack wanted = TrackOf(ReadStereoWav(reference + "/session.wav"));
+    PcmRecording recorded = ReadRecording(reference + "/session.wav");
+    ASSERT_TRUE(recorded.valid && recorded.channels == 2);
+    StereoTrack wanted = TrackOf(recorded.samples);
     ASSERT_GT(wanted.Frames(), 0u);
 
     Record("session");

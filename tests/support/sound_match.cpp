@@ -89,17 +89,6 @@ StereoTrack TrackOf(const std::vector<int16_t>& interleaved) {
     return track;
 }
 
-std::vector<int16_t> ReadStereoWav(const std::string& path) {
-    std::string bytes = ReadFile(path);
-    std::vector<int16_t> samples;
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || Le(bytes, 22, 2) != 2 ||
-        Le(bytes, 34, 2) != 16)
-        return samples;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
-        samples.push_back(int16_t(Le(bytes, at, 2)));
-    return samples;
-}
-
 std::vector<double> LoadGameWave(const std::string& path) {
     std::string bytes = ReadFile(path);
     std::vector<double> sound;

@@ -17,8 +17,6 @@ struct StereoTrack {
     size_t Frames() const { return left.size(); }
 };
 StereoTrack TrackOf(const std::vector<int16_t>& interleaved);
-// The 16-bit stereo samples of a PCM WAV file (the headless recording); empty when it is none.
-std::vector<int16_t> ReadStereoWav(const std::string& path);
 
 // A WAVE sample of the game's layout as the mixer plays it at full volume: (byte - 128) * 256.
 std::vector<double> LoadGameWave(const std::string& path);
