@@ -8,6 +8,7 @@
 // card pulled out. The device stays open to the game (its buffers live in our mixer), and the
 // frame loop's pump tries the default output again every half second until one answers.
 #include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <SDL.h>
 
@@ -94,7 +95,8 @@ bool SdlOpenSound() {
     if (!DriverCanAppear()) return false;
     Sound.wanted = true;
     Sound.lostDriver[0] = '\0';
-    StartOutput(nullptr);
+    if (!StartOutput(nullptr))
+        Warn("no sound output yet (%s); the game starts silent and keeps looking", SDL_GetError());
     Sound.nextTry = SDL_GetTicks() + RETRY_MS;
     return true;
 }
