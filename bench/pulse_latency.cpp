@@ -167,7 +167,7 @@ SDL_AudioDeviceID OpenWithSamples(int samples) {
 // 1. Restarts of a loud buffer, each heard at the monitor. `samples` 0: the game's own device.
 Figures MeasureRestarts(const PulseServer& server, int samples, int restarts) {
     Figures figures;
-    Platform().headless = false;
+    ChooseBackend(false);
     SDL_AudioDeviceID own = 0;
     if (samples == 0) {
         if (InitSound(0) != 1) return figures;

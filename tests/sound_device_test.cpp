@@ -247,8 +247,11 @@ TEST(SdlSoundDevice, TheCallbackMixesWhatIsPlayed) {
 // mixed from its first sample.
 TEST(SdlSoundDevice, TheGameThreadAndTheCallbackShareTheMixer) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Platform().headless = false;
+    ChooseBackend(false);
     ASSERT_TRUE(OpenSoundDevice());
+    SoundDeviceInfo info{};
+    ASSERT_TRUE(QuerySoundDevice(&info));
+    ASSERT_STREQ(info.driver, "dummy"); // a callback thread of its own
     std::vector<SoundBufferId> ids;
     for (int i = 0; i < 16; ++i) {
         ids.push_back(CreateSoundBuffer(400 + 97 * i));
