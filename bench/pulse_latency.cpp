@@ -143,8 +143,9 @@ struct Figures {
         }
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  %-44s median %5.1f ms  best %5.1f  worst %5.1f  (%zu)\n", what,
-                    sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size());
+        std::printf("  %-44s median %5.1f ms  best %5.1f  90%% %5.1f  worst %5.1f  (%zu)\n", what,
+                    sorted[sorted.size() / 2], sorted.front(), sorted[sorted.size() * 9 / 10], sorted.back(),
+                    sorted.size());
     }
 };
 
