@@ -1,0 +1,154 @@
+// The page's side of the browser back-end (web_platform.cpp): the yielding sleep, the canvas,
+// the pointer, full screen, and Web Audio fed by our own mixer. The page (web/index.html) may
+// listen through Module.morvelinFrame (each picture shown), Module.morvelinAudio (the sound's
+// context and its output, once open) and Module.morvelinClosed (the game has ended).
+mergeInto(LibraryManager.library, {
+  $MorvelinWeb: {
+    canvas: null,
+    context: null,
+    image: null,
+    channel: null,
+    wake: null,
+    delay: 0,
+    audio: null,
+    output: null,
+    nextTime: 0,
+    rate: 22050,
+    // About 30 ms queued ahead of what the sound card plays.
+    lead: 0.03,
+  },
+
+  morvelin_web_sleep__deps: ['$MorvelinWeb'],
+  morvelin_web_sleep: function(ms) {
+    Asyncify.handleSleep(function(wakeUp) {
+      var web = MorvelinWeb;
+      if (!web.channel) {
+        // A timer set from a message is not held to 4 ms, as a timer set from a timer is: the
+        // frame wait's 1 ms dozes stay near 1 ms.
+        web.channel = new MessageChannel();
+        web.channel.port1.onmessage = function() {
+          var wake = web.wake;
+          web.wake = null;
+          if (web.delay > 0) setTimeout(wake, web.delay); else wake();
+        };
+      }
+      web.wake = wakeUp;
+      web.delay = ms;
+      web.channel.port2.postMessage(0);
+    });
+  },
+
+  morvelin_web_open_screen__deps: ['$MorvelinWeb'],
+  morvelin_web_open_screen: function() {
+    var web = MorvelinWeb;
+    web.canvas = Module['canvas'] || document.getElementById('screen');
+    if (!web.canvas) return 0;
+    web.canvas.width = 320;
+    web.canvas.height = 240;
+    web.context = web.canvas.getContext('2d', {alpha: false});
+    if (!web.context) return 0;
+    web.image = web.context.createImageData(320, 240);
+    return 1;
+  },
+
+  morvelin_web_show__deps: ['$MorvelinWeb'],
+  morvelin_web_show: function(rgba, isFrame) {
+    var web = MorvelinWeb;
+    if (!web.context) return;
+    web.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 240 * 4));
+    web.context.putImageData(web.image, 0, 0);
+    if (Module['morvelinFrame']) Module['morvelinFrame'](web.context, isFrame != 0);
+  },
+
+  morvelin_web_hide_pointer__deps: ['$MorvelinWeb'],
+  morvelin_web_hide_pointer: function() {
+    var canvas = Module['canvas'] || document.getElementById('screen');
+    if (canvas) canvas.style.cursor = 'none';
+  },
+
+  morvelin_web_closed: function() {
+    if (Module['morvelinClosed']) Module['morvelinClosed']();
+  },
+
+  morvelin_web_message: function(text, caption) {
+    window.alert(UTF8ToString(caption) + '\n\n' + UTF8ToString(text));
+  },
+
+  morvelin_web_toggle_full_screen: function() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      var box = document.getElementById('box') || document.documentElement;
+      if (box.requestFullscreen) box.requestFullscreen();
+    }
+  },
+
+  morvelin_web_audio_open__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_open: function(rate) {
+    var web = MorvelinWeb;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    var audio;
+    try {
+      audio = new Context({sampleRate: rate, latencyHint: 'interactive'});
+    } catch (e) {
+      audio = new Context({latencyHint: 'interactive'}); // the buffers then are resampled
+    }
+    web.audio = audio;
+    web.rate = rate;
+    web.output = audio.createGain();
+    web.output.connect(audio.destination);
+    web.nextTime = 0;
+    // Browsers start sound only on a gesture of the player: the first key press or click.
+    web.start = function() {
+      if (audio.state !== 'running') audio.resume();
+    };
+    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+      window.addEventListener(type, web.start, true);
+    });
+    if (Module['morvelinAudio']) Module['morvelinAudio'](audio, web.output);
+    return 1;
+  },
+
+  morvelin_web_audio_wanted__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_wanted: function(chunk) {
+    var web = MorvelinWeb;
+    var audio = web.audio;
+    if (!audio || audio.state !== 'running') return 0;
+    var now = audio.currentTime;
+    // The first start, or the page held too long: go on just ahead of what plays.
+    if (web.nextTime < now) web.nextTime = now + 0.002;
+    var frames = Math.floor((now + web.lead - web.nextTime) * web.rate / chunk) * chunk;
+    return frames > 0 ? frames : 0;
+  },
+
+  morvelin_web_audio_queue__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_queue: function(samples, frames) {
+    var web = MorvelinWeb;
+    var audio = web.audio;
+    var buffer = audio.createBuffer(2, frames, web.rate);
+    var left = buffer.getChannelData(0);
+    var right = buffer.getChannelData(1);
+    var at = samples >> 1;
+    for (var i = 0; i < frames; ++i) {
+      left[i] = HEAP16[at + 2 * i] / 32768;
+      right[i] = HEAP16[at + 2 * i + 1] / 32768;
+    }
+    var source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(web.output);
+    source.start(web.nextTime);
+    web.nextTime += frames / web.rate;
+  },
+
+  morvelin_web_audio_close__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_close: function() {
+    var web = MorvelinWeb;
+    if (!web.audio) return;
+    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+      window.removeEventListener(type, web.start, true);
+    });
+    web.audio.close();
+    web.audio = null;
+  },
+});
