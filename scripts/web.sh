@@ -5,17 +5,20 @@
 #   sh scripts/web.sh --serve [PORT]  the same, then serve it on http://localhost:PORT (8000)
 #   sh scripts/web.sh --test-tools    also install what the browser tests use: chromium and the
 #                                     npm package playwright-core (in tests/web), and build
+#   sh scripts/web.sh --tools-only    install, build nothing (with --test-tools: for scripts/test.sh)
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)
 serve=""
 port=8000
 test_tools=""
+tools_only=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --serve) serve=1; if [ -n "$2" ] && [ "${2#-}" = "$2" ]; then port=$2; shift; fi ;;
     --test-tools) test_tools=1 ;;
-    *) echo "usage: sh scripts/web.sh [--serve [PORT]] [--test-tools]" >&2; exit 2 ;;
+    --tools-only) tools_only=1 ;;
+    *) echo "usage: sh scripts/web.sh [--serve [PORT]] [--test-tools] [--tools-only]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -27,6 +30,7 @@ if [ -n "$test_tools" ]; then
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     fi
 fi
+[ -n "$tools_only" ] && exit 0
 
 # Debian's emscripten finds its optimiser's acorn among Debian's node modules.
 export NODE_PATH=/usr/share/nodejs
