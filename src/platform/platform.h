@@ -30,6 +30,9 @@ struct PlatformOptions {
     std::vector<ScriptEvent> script;
     std::vector<FrameRange> capture;
     std::string captureDir;
+    // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
+    // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
+    std::string renderer = "auto";
 };
 
 // The options of this run; set once by the entry before anything starts.
