@@ -29,7 +29,7 @@ struct Shell {
     std::string output;
 };
 
-Shell Run(const std::string& command) {
+Shell RunShell(const std::string& command) {
     Shell result{-1, ""};
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return result;
@@ -44,9 +44,9 @@ Shell Run(const std::string& command) {
 
 // Why the browser tests cannot run here, or "" when they can.
 std::string MissingTools() {
-    if (Run("command -v em++").status != 0) return "emscripten is not installed";
-    if (Run("command -v node").status != 0) return "node is not installed";
-    if (Run("test -x /usr/bin/chromium").status != 0) return "chromium is not installed";
+    if (RunShell("command -v em++").status != 0) return "emscripten is not installed";
+    if (RunShell("command -v node").status != 0) return "node is not installed";
+    if (RunShell("test -x /usr/bin/chromium").status != 0) return "chromium is not installed";
     if (!FileExists(Root + "/tests/web/node_modules/playwright-core/package.json"))
         return "playwright-core is not installed (sh scripts/web.sh --test-tools)";
     return "";
@@ -56,7 +56,7 @@ std::string MissingTools() {
 Shell BuildSite() {
     int lock = open((Root + "/.web-build.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
-    Shell build = Run("sh '" + Root + "/scripts/web.sh'");
+    Shell build = RunShell("sh '" + Root + "/scripts/web.sh'");
     if (lock >= 0) close(lock);
     return build;
 }
@@ -72,7 +72,7 @@ protected:
     }
     // Runs the driver in `mode`; its files land in `out`.
     void Drive(const std::string& mode, const std::string& arguments) {
-        Shell run = Run("cd '" + Root + "/tests/web' && node drive.mjs " + mode + " '" + Site + "' '" + out + "' " +
+        Shell run = RunShell("cd '" + Root + "/tests/web' && node drive.mjs " + mode + " '" + Site + "' '" + out + "' " +
                         arguments);
         ASSERT_EQ(run.status, 0) << run.output;
     }
@@ -96,9 +96,11 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// The native headless game's frames `first`..`last` of a run, as RGB.
+// The native headless game's frames `first`..`last` of a run in `dir`, as RGB.
 std::vector<std::vector<uint8_t>> NativeFrames(const std::string& dir, const std::vector<std::string>& args, int first,
                                                int last) {
+    // The page has the music built in; the native game finds it beside itself.
+    WriteFile(dir + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--capture", std::to_string(first) + "-" + std::to_string(last), "--out", "."});
     GameRun run = RunGameProcess(dir, all);

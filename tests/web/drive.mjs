@@ -35,7 +35,9 @@ async function launch() {
     executablePath: browserPath,
     headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--autoplay-policy=user-gesture-required'],
+           '--disable-sync', '--autoplay-policy=document-user-activation-required'],
+    // Playwright lets pages play sound without a gesture; the page is to wait for one.
+    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
   });
   return context;
 }
@@ -62,21 +64,38 @@ async function tap(page, key) {
   await page.keyboard.up(key);
 }
 
+// A keypad digit with Num Lock on, which playwright's keyboard cannot give (its keypad is that of
+// Num Lock off): the same trusted key events, through the browser's own input of the protocol.
+async function tapPad(page, digit) {
+  const cdp = await page.context().newCDPSession(page);
+  const key = {code: `Numpad${digit}`, key: `${digit}`, text: `${digit}`, windowsVirtualKeyCode: 96 + digit,
+               nativeVirtualKeyCode: 96 + digit, location: 3};
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', ...key});
+  await page.waitForTimeout(40);
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+  await cdp.detach();
+}
+
 async function bestBytes(page) {
   const text = await page.evaluate(() => localStorage.getItem('MorBest.dat'));
   return text === null ? Buffer.alloc(0) : Buffer.from(text, 'base64');
 }
 
 async function same(page, base, frames, script) {
-  const query = new URLSearchParams({frames, input: script, digest: '1', keep: '50'});
+  const query = new URLSearchParams({frames, input: script, digest: '1', keep: process.env.MORVELIN_WEB_KEEP || '50'});
   await page.goto(`${base}/?${query}`);
   await page.waitForFunction(() => window.morvelin && window.morvelin.closed, null, {timeout: 150000, polling: 100});
   const digests = await page.evaluate(() => window.morvelin.digests);
   fs.writeFileSync(path.join(out, 'digests.txt'), digests.join('\n') + '\n');
   const kept = await page.evaluate(() => Object.keys(window.morvelin.kept));
   for (const n of kept) {
-    const rgb = await page.evaluate(n => Array.from(window.morvelin.kept[n]), n);
-    fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(rgb));
+    const text = await page.evaluate(n => {
+      const bytes = window.morvelin.kept[n];
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(binary);
+    }, n);
+    fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(text, 'base64'));
   }
   fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page));
 }
@@ -90,7 +109,7 @@ async function realtime(page, base, bestBase64) {
   const pressed = await page.evaluate(() => window.morvelin.frames);
   // The closing wipe takes 21 frames; a few frames into the game, before any lane can sound GO.
   await framesAtLeast(page, pressed + 26);
-  await tap(page, 'Numpad2');
+  await tapPad(page, 2);
   const thrown = await page.evaluate(() => window.morvelin.frames);
   await framesAtLeast(page, thrown + 4);
   fs.writeFileSync(path.join(out, 'dart.rgb'), await canvasRgb(page));

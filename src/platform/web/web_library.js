@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
     delay: 0,
     audio: null,
     output: null,
-    nextTime: 0,
+    nextFrame: 0, // the audio clock's sample where the next buffer starts
     rate: 22050,
     // About 30 ms queued ahead of what the sound card plays.
     lead: 0.03,
@@ -98,7 +98,7 @@ mergeInto(LibraryManager.library, {
     web.rate = rate;
     web.output = audio.createGain();
     web.output.connect(audio.destination);
-    web.nextTime = 0;
+    web.nextFrame = 0;
     // Browsers start sound only on a gesture of the player: the first key press or click.
     web.start = function() {
       if (audio.state !== 'running') audio.resume();
@@ -115,10 +115,11 @@ mergeInto(LibraryManager.library, {
     var web = MorvelinWeb;
     var audio = web.audio;
     if (!audio || audio.state !== 'running') return 0;
-    var now = audio.currentTime;
-    // The first start, or the page held too long: go on just ahead of what plays.
-    if (web.nextTime < now) web.nextTime = now + 0.002;
-    var frames = Math.floor((now + web.lead - web.nextTime) * web.rate / chunk) * chunk;
+    var now = audio.currentTime * web.rate;
+    // The first start, or the page held too long: go on just ahead of what plays. Buffers start
+    // on whole samples of the clock, so that none is played between two samples, smoothed.
+    if (web.nextFrame < now) web.nextFrame = Math.ceil(now + 0.002 * web.rate);
+    var frames = Math.floor((now + web.lead * web.rate - web.nextFrame) / chunk) * chunk;
     return frames > 0 ? frames : 0;
   },
 
@@ -137,8 +138,8 @@ mergeInto(LibraryManager.library, {
     var source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(web.output);
-    source.start(web.nextTime);
-    web.nextTime += frames / web.rate;
+    source.start(web.nextFrame / web.rate);
+    web.nextFrame += frames;
   },
 
   morvelin_web_audio_close__deps: ['$MorvelinWeb'],

@@ -155,6 +155,17 @@ void WebFrameWaitTurn() {
     TopUpSound();
 }
 
+// In short dozes, so that the sound is topped up between them; the last millisecond in turns
+// that only give the page to the browser, as a timer may come a millisecond late.
+void WebSleepUntilTick(uint32_t tick) {
+    for (;;) {
+        TopUpSound();
+        uint32_t ahead = tick - WebTicks();
+        if (ahead == 0 || ahead > FRAME_WAIT_LIMIT_MS) return; // come, or long gone
+        morvelin_web_sleep(ahead > 1 ? (ahead - 1 < 4 ? int(ahead - 1) : 4) : 0);
+    }
+}
+
 bool WebCreateWindow() {
     Web.startMs = emscripten_get_now();
     const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
@@ -257,6 +268,7 @@ const PlatformBackend WebBackend = {
     WebLocalSeconds,
     WebSleep,
     WebFrameWaitTurn,
+    WebSleepUntilTick,
     WebCreateWindow,
     WebDestroyWindow,
     morvelin_web_hide_pointer,
