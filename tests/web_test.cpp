@@ -62,7 +62,7 @@ Shell BuildSite() {
 }
 
 class WebBuild : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string missing = MissingTools();
         if (!missing.empty()) GTEST_SKIP() << "no browser test: " << missing;
@@ -72,8 +72,8 @@ protected:
     }
     // Runs the driver in `mode`; its files land in `out`.
     void Drive(const std::string& mode, const std::string& arguments) {
-        Shell run = RunShell("cd '" + Root + "/tests/web' && node drive.mjs " + mode + " '" + Site + "' '" + out + "' " +
-                        arguments);
+        Shell run = RunShell("cd '" + Root + "/tests/web' && node drive.mjs " + mode + " '" + Site + "' '" +
+                             out + "' " + arguments);
         ASSERT_EQ(run.status, 0) << run.output;
     }
     std::string out;
@@ -97,8 +97,8 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 }
 
 // The native headless game's frames `first`..`last` of a run in `dir`, as RGB.
-std::vector<std::vector<uint8_t>> NativeFrames(const std::string& dir, const std::vector<std::string>& args, int first,
-                                               int last) {
+std::vector<std::vector<uint8_t>> NativeFrames(const std::string& dir, const std::vector<std::string>& args,
+                                               int first, int last) {
     // The page has the music built in; the native game finds it beside itself.
     WriteFile(dir + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
     std::vector<std::string> all = args;
@@ -122,8 +122,8 @@ TEST_F(WebBuild, DrawsAWholeScriptedMatchAsTheNativeGame) {
     const std::string script = ReadFile(Root + "/docs/screenshots/match.input");
     std::string native = MakeTempDir();
     WriteFile(native + "/in.txt", script);
-    std::vector<std::vector<uint8_t>> expected =
-        NativeFrames(native, {"--headless", "--frames", std::to_string(frames), "--input", "in.txt"}, 1, frames);
+    std::vector<std::vector<uint8_t>> expected = NativeFrames(
+        native, {"--headless", "--frames", std::to_string(frames), "--input", "in.txt"}, 1, frames);
     std::string best = ReadFile(native + "/MorBest.dat");
     ASSERT_EQ(best.size(), 8u);
     ASSERT_NE(best, std::string("Mor\0\0\0\0\0", 8)) << "the match should raise the best total";
@@ -143,7 +143,8 @@ TEST_F(WebBuild, DrawsAWholeScriptedMatchAsTheNativeGame) {
     EXPECT_EQ(differing, 0);
     // Every 50th frame also compared byte for byte, as the canvas holds it.
     for (int n = 50; n <= frames; n += 50)
-        EXPECT_EQ(Bytes(ReadFile(out + "/frame-" + std::to_string(n) + ".rgb")), expected[n - 1]) << "frame " << n;
+        EXPECT_EQ(Bytes(ReadFile(out + "/frame-" + std::to_string(n) + ".rgb")), expected[n - 1])
+            << "frame " << n;
     EXPECT_EQ(ReadFile(out + "/best.bin"), best) << "MorBest.dat in localStorage";
 }
 
@@ -182,13 +183,15 @@ TEST_F(WebBuild, PlaysInRealTimeWithKeysAndKeepsTheBest) {
     // The native title once it stands still, without a best file and with one.
     std::string fresh = MakeTempDir();
     std::vector<std::vector<uint8_t>> title = NativeFrames(fresh, {"--headless", "--frames", "80"}, 18, 80);
-    EXPECT_EQ(Bytes(ReadFile(out + "/title-fresh.rgb")), title.back()) << "the title as the native game draws it";
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-fresh.rgb")), title.back())
+        << "the title as the native game draws it";
     std::string withBest = MakeTempDir();
     WriteFile(withBest + "/MorBest.dat", kept);
     std::vector<uint8_t> titleKept = NativeFrames(withBest, {"--headless", "--frames", "80"}, 80, 80).back();
     EXPECT_EQ(Bytes(ReadFile(out + "/title-kept.rgb")), titleKept) << "the best total read from localStorage";
     EXPECT_EQ(Bytes(ReadFile(out + "/title-reloaded.rgb")), titleKept) << "and still there after a reload";
-    EXPECT_EQ(ReadFile(out + "/best-after-quit.bin"), ReadFile(fresh + "/MorBest.dat")) << "written at the close";
+    EXPECT_EQ(ReadFile(out + "/best-after-quit.bin"), ReadFile(fresh + "/MorBest.dat"))
+        << "written at the close";
     EXPECT_EQ(ReadFile(out + "/best-kept.bin"), ReadFile(withBest + "/MorBest.dat"));
 
     // The title's first dart (frame 19, at 42, 16), as the pixels it changed.

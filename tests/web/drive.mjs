@@ -176,6 +176,7 @@ async function measure(page, base) {
   await tap(page, 'Space');
   await framesAtLeast(page, 100);
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
+  await page.evaluate(() => { window.morvelin.commandToSoundMs = []; });
   const start = await metric();
   const f0 = await page.evaluate(() => window.morvelin.frames);
   const t0 = Date.now();
@@ -183,9 +184,17 @@ async function measure(page, base) {
   const end = await metric();
   const f1 = await page.evaluate(() => window.morvelin.frames);
   const seconds = (Date.now() - t0) / 1000;
+  const latency = await page.evaluate(() => {
+    const list = window.morvelin.commandToSoundMs || [];
+    const sorted = list.map(c => c.queued).sort((a, b) => a - b);
+    return {count: list.length, min: sorted[0].toFixed(1), median: sorted[Math.floor(sorted.length / 2)].toFixed(1),
+            max: sorted[sorted.length - 1].toFixed(1), browser: list.length ? list[list.length - 1].browser.toFixed(1) : 0};
+  });
   fs.writeFileSync(path.join(out, 'measure.txt'),
                    `first_frame_ms ${firstFrameMs.toFixed(1)}\nframes_per_second ${((f1 - f0) / seconds).toFixed(1)}\n` +
-                   `main_thread_busy_percent ${(100 * (end.TaskDuration - start.TaskDuration) / seconds).toFixed(1)}\n`);
+                   `main_thread_busy_percent ${(100 * (end.TaskDuration - start.TaskDuration) / seconds).toFixed(1)}\n` +
+                   `command_to_queue_out_ms count ${latency.count} min ${latency.min} median ${latency.median} max ${latency.max}\n` +
+                   `browser_output_latency_ms ${latency.browser}\n`);
 }
 
 const server = await serve(site);

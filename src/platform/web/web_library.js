@@ -14,8 +14,9 @@ mergeInto(LibraryManager.library, {
     output: null,
     nextFrame: 0, // the audio clock's sample where the next buffer starts
     rate: 22050,
-    // About 30 ms queued ahead of what the sound card plays.
-    lead: 0.03,
+    // About 20 ms queued ahead of what the sound card plays: a restart is heard that much later
+    // (14 to 20 ms, in buffers of 128 frames), plus the browser's own output delay.
+    lead: 0.02,
   },
 
   morvelin_web_sleep__deps: ['$MorvelinWeb'],
@@ -121,6 +122,16 @@ mergeInto(LibraryManager.library, {
     if (web.nextFrame < now) web.nextFrame = Math.ceil(now + 0.002 * web.rate);
     var frames = Math.floor((now + web.lead * web.rate - web.nextFrame) / chunk) * chunk;
     return frames > 0 ? frames : 0;
+  },
+
+  // At each sound command: how far ahead of the sound card it will take effect, for the page.
+  morvelin_web_audio_command__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_command: function() {
+    var web = MorvelinWeb;
+    var audio = web.audio;
+    if (!audio || audio.state !== 'running' || !Module['morvelinSoundCommand']) return;
+    var ahead = web.nextFrame / web.rate - audio.currentTime;
+    Module['morvelinSoundCommand'](1000 * ahead, 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)));
   },
 
   morvelin_web_audio_queue__deps: ['$MorvelinWeb'],

@@ -29,13 +29,14 @@ void morvelin_web_message(const char* text, const char* caption);
 int morvelin_web_audio_open(int rate);
 int morvelin_web_audio_wanted(int chunk); // frames to queue now; 0 while the browser holds sound back
 void morvelin_web_audio_queue(const int16_t* samples, int frames);
+void morvelin_web_audio_command(); // a sound command is given now
 void morvelin_web_audio_close();
 void morvelin_web_toggle_full_screen();
 }
 
 namespace {
 
-// 128 frames (5.8 ms) a buffer, the page keeps about 30 ms queued: a restart is heard about that
+// 128 frames (5.8 ms) a buffer, the page keeps about 20 ms queued: a restart is heard about that
 // much later, plus the browser's own output delay.
 constexpr int AUDIO_CHUNK_FRAMES = 128;
 constexpr int KEY_COUNT = static_cast<int>(GameKey::RightButton) + 1;
@@ -76,9 +77,10 @@ GameKey GameKeyOf(const EmscriptenKeyboardEvent& event) {
         GameKey key;
     };
     static const Code Codes[] = {
-        {"Numpad1", "1", GameKey::Pad1}, {"Numpad2", "2", GameKey::Pad2}, {"Numpad3", "3", GameKey::Pad3},
-        {"Space", nullptr, GameKey::Space}, {"Escape", nullptr, GameKey::Escape}, {"ArrowUp", nullptr, GameKey::Up},
-        {"KeyA", nullptr, GameKey::A},       {"KeyZ", nullptr, GameKey::Z},
+        {"Numpad1", "1", GameKey::Pad1},      {"Numpad2", "2", GameKey::Pad2},
+        {"Numpad3", "3", GameKey::Pad3},      {"Space", nullptr, GameKey::Space},
+        {"Escape", nullptr, GameKey::Escape}, {"ArrowUp", nullptr, GameKey::Up},
+        {"KeyA", nullptr, GameKey::A},        {"KeyZ", nullptr, GameKey::Z},
     };
     for (const Code& code : Codes) {
         if (std::strcmp(event.code, code.code) != 0) continue;
@@ -108,7 +110,9 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
-    GameKey key = event->button == 0 ? GameKey::LeftButton : event->button == 2 ? GameKey::RightButton : GameKey::None;
+    GameKey key = event->button == 0   ? GameKey::LeftButton
+                  : event->button == 2 ? GameKey::RightButton
+                                       : GameKey::None;
     if (key == GameKey::None) return EM_FALSE;
     Press(key, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE; // the click also starts the sound
@@ -281,7 +285,7 @@ const PlatformBackend WebBackend = {
     WebMessageBox,
     WebOpenSound,
     WebCloseSound,
-    Nothing, // one thread: the mixer runs between the game's own steps
+    morvelin_web_audio_command, // one thread: the mixer runs between the game's own steps
     Nothing,
     WebSoundInfo,
     WebLastError,
@@ -294,7 +298,9 @@ const PlatformBackend* WebHeadlessBackend() {
         t.createWindow = WebHeadlessCreateWindow;
         t.destroyWindow = WebDestroyWindow;
         t.present = WebHeadlessPresent;
-        t.openScreen = [](int width, int height) { return HeadlessOpenScreen(width, height) && WebOpenScreen(width, height); };
+        t.openScreen = [](int width, int height) {
+            return HeadlessOpenScreen(width, height) && WebOpenScreen(width, height);
+        };
         t.refreshPalette = WebRefreshPalette;
         return t;
     }();
