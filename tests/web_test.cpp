@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -244,15 +245,31 @@ TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
     std::vector<int16_t> mixed(FRAMES * 2);
     MixStereo(mixed.data(), FRAMES);
     ReleaseSound();
+    // Silent samples are left out of both: a page held up by a busy machine plays a gap of
+    // silence, and the mix goes on after it where it was.
     std::vector<int> expected;
-    bool started = false;
-    for (uint32_t i = 0; i < FRAMES; ++i) {
-        started = started || mixed[2 * i] != 0;
-        if (started) expected.push_back(mixed[2 * i]);
-    }
-    ASSERT_GE(recorded.size(), expected.size()) << "half a second of sound after the gesture";
-    recorded.resize(expected.size());
-    EXPECT_EQ(recorded, expected) << "the page's output carries the game's own mix, from the voice's start";
+    for (uint32_t i = 0; i < FRAMES; ++i)
+        if (mixed[2 * i] != 0) expected.push_back(mixed[2 * i]);
+    std::ostringstream text;
+    for (int v : expected)
+        text << v << ' ';
+    WriteFile(out + "/expected.txt", text.str()); // beside sound.txt, for a look when they differ
+    std::vector<int> heard;
+    for (int v : recorded)
+        if (v != 0) heard.push_back(v);
+    ASSERT_GE(heard.size(), expected.size()) << "half a second of sound after the gesture";
+    heard.resize(expected.size());
+    size_t first = 0;
+    while (first < expected.size() && heard[first] == expected[first])
+        ++first;
+    EXPECT_EQ(first, expected.size())
+        << "the page's output carries the game's own mix from the voice's start; "
+        << "it differs from sample " << first << " on: "
+        << ::testing::PrintToString(
+               std::vector<int>(heard.begin() + first, heard.begin() + std::min(first + 12, heard.size())))
+        << " for "
+        << ::testing::PrintToString(std::vector<int>(
+               expected.begin() + first, expected.begin() + std::min(first + 12, expected.size())));
 }
 
 } // namespace

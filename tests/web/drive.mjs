@@ -107,8 +107,9 @@ async function realtime(page, base, bestBase64) {
   fs.writeFileSync(path.join(out, 'title-fresh.rgb'), await canvasRgb(page));
   await tap(page, 'Space');
   const pressed = await page.evaluate(() => window.morvelin.frames);
-  // The closing wipe takes 21 frames; a few frames into the game, before any lane can sound GO.
-  await framesAtLeast(page, pressed + 26);
+  // The closing wipe takes 21 frames; the throw comes early in the game, long before any lane
+  // can sound GO (30 frames at the soonest): a foul, whose dart stands where the native one does.
+  await framesAtLeast(page, pressed + 24);
   await tapPad(page, 2);
   const thrown = await page.evaluate(() => window.morvelin.frames);
   await framesAtLeast(page, thrown + 4);

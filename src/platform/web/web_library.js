@@ -17,6 +17,7 @@ mergeInto(LibraryManager.library, {
     // About 20 ms queued ahead of what the sound card plays: a restart is heard that much later
     // (14 to 20 ms, in buffers of 128 frames), plus the browser's own output delay.
     lead: 0.02,
+    restartLead: 0.1,
   },
 
   morvelin_web_sleep__deps: ['$MorvelinWeb'],
@@ -84,7 +85,30 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  morvelin_web_audio_open__deps: ['$MorvelinWeb'],
+  // The sound card's side, on the audio thread: plays the buffers it was sent, one after the
+  // other, and says how many frames it has played. With none waiting it plays silence and loses
+  // nothing: the next buffer comes late, whole.
+  $MorvelinWorklet: JSON.stringify("class MorvelinOutput extends AudioWorkletProcessor {\n" +
+    "  constructor() { super(); this.queue = []; this.at = 0; this.played = 0;\n" +
+    "    this.port.onmessage = (e) => this.queue.push(e.data); }\n" +
+    "  process(inputs, outputs) {\n" +
+    "    const left = outputs[0][0], right = outputs[0][1] || left;\n" +
+    "    let i = 0;\n" +
+    "    while (i < left.length && this.queue.length) {\n" +
+    "      const b = this.queue[0], n = Math.min(left.length - i, b.left.length - this.at);\n" +
+    "      left.set(b.left.subarray(this.at, this.at + n), i);\n" +
+    "      right.set(b.right.subarray(this.at, this.at + n), i);\n" +
+    "      i += n; this.at += n;\n" +
+    "      if (this.at === b.left.length) { this.queue.shift(); this.at = 0; }\n" +
+    "    }\n" +
+    "    this.played += i;\n" +
+    "    this.port.postMessage(this.played);\n" +
+    "    return true;\n" +
+    "  }\n" +
+    "}\n" +
+    "registerProcessor('morvelin-output', MorvelinOutput);\n"),
+
+  morvelin_web_audio_open__deps: ['$MorvelinWeb', '$MorvelinWorklet'],
   morvelin_web_audio_open: function(rate) {
     var web = MorvelinWeb;
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -100,6 +124,25 @@ mergeInto(LibraryManager.library, {
     web.output = audio.createGain();
     web.output.connect(audio.destination);
     web.nextFrame = 0;
+    web.sent = 0;
+    web.played = 0;
+    web.worklet = null;
+    web.workletPending = false;
+    // An AudioWorklet where the page may have one (a secure page) and the card runs at our rate;
+    // elsewhere buffers scheduled on the audio clock.
+    if (audio.audioWorklet && audio.sampleRate === rate && window.Blob && window.URL) {
+      web.workletPending = true;
+      var url = URL.createObjectURL(new Blob([MorvelinWorklet], {type: 'text/javascript'}));
+      audio.audioWorklet.addModule(url).then(function() {
+        var node = new AudioWorkletNode(audio, 'morvelin-output', {numberOfInputs: 0, outputChannelCount: [2]});
+        node.port.onmessage = function(e) { web.played = e.data; };
+        node.connect(web.output);
+        web.worklet = node;
+        web.workletPending = false;
+      }, function() {
+        web.workletPending = false;
+      });
+    }
     // Browsers start sound only on a gesture of the player: the first key press or click.
     web.start = function() {
       if (audio.state !== 'running') audio.resume();
@@ -115,12 +158,19 @@ mergeInto(LibraryManager.library, {
   morvelin_web_audio_wanted: function(chunk) {
     var web = MorvelinWeb;
     var audio = web.audio;
-    if (!audio || audio.state !== 'running') return 0;
+    if (!audio || audio.state !== 'running' || web.workletPending) return 0;
+    var frames;
+    if (web.worklet) {
+      frames = Math.floor((web.lead * web.rate - (web.sent - web.played)) / chunk) * chunk;
+      return frames > 0 ? frames : 0;
+    }
     var now = audio.currentTime * web.rate;
-    // The first start, or the page held too long: go on just ahead of what plays. Buffers start
-    // on whole samples of the clock, so that none is played between two samples, smoothed.
-    if (web.nextFrame < now) web.nextFrame = Math.ceil(now + 0.002 * web.rate);
-    var frames = Math.floor((now + web.lead * web.rate - web.nextFrame) / chunk) * chunk;
+    // The first start, or the page held too long: go on well ahead of what plays, as the clock
+    // of a sound card just started leaps, and a buffer given a moment already past loses what
+    // it should have played by then. The queue then shrinks to the lead as the clock moves.
+    // Buffers start on whole samples of the clock, so that none is played between two samples.
+    if (web.nextFrame < now + 128) web.nextFrame = Math.ceil(now + web.restartLead * web.rate);
+    frames = Math.floor((now + web.lead * web.rate - web.nextFrame) / chunk) * chunk;
     return frames > 0 ? frames : 0;
   },
 
@@ -130,7 +180,7 @@ mergeInto(LibraryManager.library, {
     var web = MorvelinWeb;
     var audio = web.audio;
     if (!audio || audio.state !== 'running' || !Module['morvelinSoundCommand']) return;
-    var ahead = web.nextFrame / web.rate - audio.currentTime;
+    var ahead = web.worklet ? (web.sent - web.played) / web.rate : web.nextFrame / web.rate - audio.currentTime;
     Module['morvelinSoundCommand'](1000 * ahead, 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)));
   },
 
@@ -138,14 +188,21 @@ mergeInto(LibraryManager.library, {
   morvelin_web_audio_queue: function(samples, frames) {
     var web = MorvelinWeb;
     var audio = web.audio;
-    var buffer = audio.createBuffer(2, frames, web.rate);
-    var left = buffer.getChannelData(0);
-    var right = buffer.getChannelData(1);
+    var left = new Float32Array(frames);
+    var right = new Float32Array(frames);
     var at = samples >> 1;
     for (var i = 0; i < frames; ++i) {
       left[i] = HEAP16[at + 2 * i] / 32768;
       right[i] = HEAP16[at + 2 * i + 1] / 32768;
     }
+    if (web.worklet) {
+      web.worklet.port.postMessage({left: left, right: right}, [left.buffer, right.buffer]);
+      web.sent += frames;
+      return;
+    }
+    var buffer = audio.createBuffer(2, frames, web.rate);
+    buffer.copyToChannel(left, 0);
+    buffer.copyToChannel(right, 1);
     var source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(web.output);
