@@ -1,11 +1,15 @@
-// The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file in
-// the normal run: every seed and every input that ever made a target fail is replayed through the
-// same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to
-// build them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
+// The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file (read
+// only, and played), the input script and the command line in the normal run: every seed and every input that
+// ever made a target fail is replayed through the same entry; the libFuzzer targets themselves run for a
+// bounded time when clang-14 is there to build them; and the whole game runs on damaged sheets and sounds as
+// it runs on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
+#include "fuzz/command_line_fuzz.cpp"
+#include "fuzz/input_script_fuzz.cpp"
 #include "fuzz/music_fuzz.cpp"
+#include "fuzz/music_load_fuzz.cpp"
 #include "fuzz/wave_fuzz.cpp"
 
 #include "entry/command_line.h"
@@ -37,6 +41,9 @@ const FuzzTarget Targets[] = {
     {"bitmap", BitmapFuzzOne},
     {"wave", WaveFuzzOne},
     {"music", MusicFuzzOne},
+    {"music_load", MusicLoadFuzzOne},
+    {"input_script", InputScriptFuzzOne},
+    {"command_line", CommandLineFuzzOne},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) {

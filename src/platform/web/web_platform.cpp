@@ -15,8 +15,12 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/random.h>
+#include <unistd.h>
 
 // The page's side, in web_library.js.
 extern "C" {
@@ -39,13 +43,11 @@ namespace {
 // 128 frames (5.8 ms) a buffer, the page keeps about 20 ms queued: a restart is heard about that
 // much later, plus the browser's own output delay.
 constexpr int AUDIO_CHUNK_FRAMES = 128;
-constexpr int KEY_COUNT = static_cast<int>(GameKey::RightButton) + 1;
 
 struct WebState {
     bool windowOpen;
     bool screenOpen;
     bool soundOpen;
-    bool held[KEY_COUNT]; // to let go of on focus loss, which brings no key-up events
     const char* lastError;
     double startMs;
     uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
@@ -90,8 +92,9 @@ GameKey GameKeyOf(const EmscriptenKeyboardEvent& event) {
     return GameKey::None;
 }
 
+// A key let go while the page has no focus is never seen, as a window without the focus never
+// sees it: it stays held for the game until pressed and let go again.
 void Press(GameKey key, bool down) {
-    Web.held[static_cast<int>(key)] = down;
     PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, key);
 }
 
@@ -116,12 +119,6 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     if (key == GameKey::None) return EM_FALSE;
     Press(key, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE; // the click also starts the sound
-}
-
-EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
-    for (int k = 1; k < KEY_COUNT; ++k)
-        if (Web.held[k]) Press(static_cast<GameKey>(k), false);
-    return EM_FALSE;
 }
 
 // Our mixer fills what the page wants queued; nothing is mixed while the browser holds the sound
@@ -177,7 +174,6 @@ bool WebCreateWindow() {
     emscripten_set_keyup_callback(page, nullptr, EM_TRUE, OnKey);
     emscripten_set_mousedown_callback("#screen", nullptr, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback("#screen", nullptr, EM_TRUE, OnMouse);
-    emscripten_set_blur_callback(page, nullptr, EM_TRUE, OnBlur);
     Web.windowOpen = true;
     return true;
 }
@@ -189,7 +185,6 @@ void WebDestroyWindow() {
     emscripten_set_keyup_callback(page, nullptr, EM_TRUE, nullptr);
     emscripten_set_mousedown_callback("#screen", nullptr, EM_TRUE, nullptr);
     emscripten_set_mouseup_callback("#screen", nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(page, nullptr, EM_TRUE, nullptr);
     Web.windowOpen = false;
     morvelin_web_closed();
 }
@@ -307,8 +302,22 @@ const PlatformBackend* WebHeadlessBackend() {
     return &table;
 }
 
+// Emscripten 3.1.6's C library lacks getrandom, which the saving of the player's files asks for
+// fresh names; the page's own random numbers serve through getentropy.
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int) {
+    if (length > 256 || getentropy(buffer, length) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<ssize_t>(length);
+}
+
 // The browser keeps no files of pictures: the page takes its frames from the canvas.
 bool WritePng(const char*, const uint8_t*, int, int) {
+    return false;
+}
+
+bool WritePngStream(std::FILE*, const uint8_t*, int, int) {
     return false;
 }
 
