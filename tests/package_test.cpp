@@ -35,16 +35,27 @@ bool IsInstalled(const std::string& package) {
     return query.out.find("install ok installed") != std::string::npos;
 }
 
-// The tree without its build directories, the version control or an earlier package build.
+// The tree without its build directories, the version control, the browser tests' npm
+// packages or an earlier package build.
 void CopyTree(const fs::path& from, const fs::path& to) {
+    auto skipped = [](const fs::path& relative) {
+        std::string top = relative.begin()->string(), name = relative.filename().string();
+        return top.rfind("build", 0) == 0 || top.rfind("obj-", 0) == 0 || top == ".git" ||
+               name == "node_modules" || relative == "debian/morvelin" || relative == "debian/.debhelper" ||
+               relative == "debian/files";
+    };
     fs::create_directories(to);
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind("build", 0) == 0 || name.rfind("obj-", 0) == 0 || name == ".git") continue;
-        fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (auto entry = fs::recursive_directory_iterator(from); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        fs::path relative = fs::relative(entry->path(), from);
+        if (skipped(relative)) {
+            entry.disable_recursion_pending();
+        } else if (entry->is_directory() && !entry->is_symlink()) {
+            fs::create_directories(to / relative);
+        } else {
+            fs::copy(entry->path(), to / relative, fs::copy_options::copy_symlinks);
+        }
     }
-    for (const char* left : {"debian/morvelin", "debian/.debhelper", "debian/files"})
-        fs::remove_all(to / left);
 }
 
 // The E: and W: lines of lintian's report.
