@@ -1,11 +1,12 @@
-// The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file in
-// the normal run: every seed and every input that ever made a target fail is replayed through the
+// The fuzz targets of the best-score file, the WAVE resources, the bitmaps, the music file and the
+// replay file in the normal run: every seed and every input that ever made a target fail is replayed through the
 // same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to
 // build them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
 #include "fuzz/music_fuzz.cpp"
+#include "fuzz/replay_fuzz.cpp"
 #include "fuzz/wave_fuzz.cpp"
 
 #include "platform/screen.h"
@@ -35,6 +36,7 @@ const FuzzTarget Targets[] = {
     {"bitmap", BitmapFuzzOne},
     {"wave", WaveFuzzOne},
     {"music", MusicFuzzOne},
+    {"replay", ReplayFuzzOne},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) {

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the fuzz targets (best_file, wave, bitmap, music) with clang++-14 and libFuzzer and
+# Builds the fuzz targets (best_file, wave, bitmap, music, replay) with clang++-14 and libFuzzer and
 # fuzzes one of them for a bounded time from its committed seeds in tests/fuzz/corpus/NAME/.
 # Every input that fails (crash, sanitizer report, leak, time-out, too much memory) is written
 # into tests/fuzz/regressions/NAME/, to be committed: the regression test replays that directory
