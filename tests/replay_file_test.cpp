@@ -140,7 +140,8 @@ struct Written {
 Written WriteSample(const std::vector<Reading>& run, bool close) {
     Written out;
     FILE* file = std::tmpfile();
-    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0, SampleStart());
+    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
+    ReplayWriterStart(w, SampleStart());
     EXPECT_NE(w, nullptr);
     auto size = [&] { return size_t(lseek(fileno(file), 0, SEEK_CUR)); };
     out.flushSizes.push_back(size());
@@ -192,7 +193,8 @@ TEST(ReplayFile, EveryReadingComesBackInOrder) {
 TEST(ReplayFile, NoFilesAtStartAreNotedAsNone) {
     FILE* file = std::tmpfile();
     ReplayStart start;
-    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0, start);
+    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
+    ReplayWriterStart(w, start);
     ReplayNoteFrame(w, 5);
     ReplayWriterClose(w, ReplayRecord{1, {-1, -1, -1}, {}});
     std::vector<uint8_t> bytes = FileBytes(file);
@@ -289,7 +291,8 @@ TEST(ReplayFile, TheFirstLineNamesFormatAndVersion) {
 TEST(ReplayFile, TheMemoryCopyAfterABestIsAWholeReplay) {
     std::vector<Reading> run = SampleRun(60);
     FILE* file = std::tmpfile();
-    ReplayWriter* w = ReplayWriterOpen(fileno(file), 1 << 20, SampleStart());
+    ReplayWriter* w = ReplayWriterOpen(fileno(file), 1 << 20);
+    ReplayWriterStart(w, SampleStart());
     ReplayRecord best{40, {200, 180, 190}, {'M', 'o', 'r', 0, 0x32, 0x02, 0, 0}};
     std::vector<uint8_t> snapshot;
     size_t readingsAtBest = 0;

@@ -3,6 +3,7 @@
 // the best total already stored.
 #include "game/best_file.h"
 
+#include "platform/journal.h"
 #include "platform/little_endian.h"
 
 #include <cstdio>
@@ -45,17 +46,19 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 void ReadBestFile() {
     uint8_t bytes[8];
     Encode(bytes);
-    if (FILE* file = std::fopen(BEST_FILE, "rb")) {
-        // A short file replaces only the bytes it has.
-        size_t got = std::fread(bytes, 1, sizeof bytes, file);
-        (void)got;
-        std::fclose(file);
-    }
+    // A short file replaces only the bytes it has; a replay gives the bytes it recorded.
+    size_t got = 0;
+    JournalReadBestFile(BEST_FILE, bytes, sizeof bytes, &got);
     Decode(bytes);
     if (std::memcmp(BestRecord.magic, "Mor", 3) != 0) BestRecord.bestTotal = 0;
 }
 
 void WriteBestFile() {
+    // A replay leaves the player's file alone; the record in memory closes as it did.
+    if (!JournalPlayerFilesWritable()) {
+        std::memcpy(BestRecord.magic, "Mor", 3);
+        return;
+    }
     // A file the player made read-only stays as it is, as it always did.
     struct stat info;
     if (stat(BEST_FILE, &info) == 0 && ((info.st_mode & 0222) == 0 || access(BEST_FILE, W_OK) != 0)) return;
@@ -75,4 +78,8 @@ void WriteBestFile() {
         fsync(dir);
         close(dir);
     }
+}
+
+void BestRecordBytes(uint8_t* out) {
+    Encode(out);
 }

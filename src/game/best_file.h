@@ -13,3 +13,5 @@ extern BestScore BestRecord;
 
 void ReadBestFile();
 void WriteBestFile();
+// The 8 bytes the file would hold now.
+void BestRecordBytes(uint8_t* out);

@@ -9,6 +9,7 @@
 #include "graphics/display.h"
 #include "music/music_file.h"
 #include "platform/clock.h"
+#include "platform/journal.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "sound/sound_table.h"
@@ -49,23 +50,36 @@ void StartUp(MatchState& match) {
 
 } // namespace
 
-int RunGame() {
-    MatchState match{};
-    StartUp(match);
+namespace {
+
+void RunScenes(MatchState& match) {
     for (;;) {
         while (match.scene == SCENE_TITLE) {
             TitleFrame(match);
-            if (EndFrame(match.frameStart) == 0) return 1;
+            if (EndFrame(match.frameStart) == 0) return;
         }
         StartGame(match);
         while (match.scene == SCENE_PLAY) {
             PlayFrame(match);
-            if (EndFrame(match.frameStart) == 0) return 1;
+            if (EndFrame(match.frameStart) == 0) return;
         }
         StartResult(match);
         while (match.scene == SCENE_RESULT) {
             ResultFrame(match);
-            if (EndFrame(match.frameStart) == 0) return 1;
+            if (EndFrame(match.frameStart) == 0) return;
         }
     }
+}
+
+} // namespace
+
+int RunGame() {
+    MatchState match{};
+    StartUp(match);
+    RunScenes(match);
+    // How the run ended, for its replay.
+    uint8_t best[8];
+    BestRecordBytes(best);
+    JournalNoteEnd(match.gameScores, best);
+    return 1;
 }

@@ -4,6 +4,7 @@
 #include "music/music_file.h"
 
 #include "music/music_layout.h"
+#include "platform/journal.h"
 #include "platform/little_endian.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
@@ -118,7 +119,12 @@ int LoadMusicFileFrom(const char* path) {
 }
 
 int LoadMusicFile() {
-    return LoadMusicFileFrom(MUSIC_FILE);
+    // Through the journal: a replay brings the music it was recorded with.
+    std::FILE* file = JournalOpenMusicFile(MUSIC_FILE);
+    if (!file) return 0;
+    int loaded = LoadMusicStream(file);
+    std::fclose(file);
+    return loaded;
 }
 
 void PrepareMusic() {

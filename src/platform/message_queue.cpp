@@ -2,6 +2,7 @@
 // request is a flag that is seen once the posted messages ahead of it are taken, as the window
 // system the game was written for does it.
 #include "platform/backend.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -65,14 +66,22 @@ void PostQuit(int) {
 }
 
 void QueueInputMessage(uint32_t message, uintptr_t wParam) {
-    if (Queue.window != 0) Push(Message{Queue.window, message, wParam, 0});
+    if (!JournalLetInput(message, wParam)) return;
+    if (Queue.window != 0 && Push(Message{Queue.window, message, wParam, 0})) JournalNoteInput(message, wParam);
 }
 
-void PumpPlatformInput() {
+namespace {
+void BackendPumpInput() {
     if (PlatformIsHeadless())
         HeadlessPumpInput();
     else
         SdlPumpInput();
+}
+} // namespace
+
+// The journal notes what each pump delivered or, replaying, delivers what was noted.
+void PumpPlatformInput() {
+    JournalPump(BackendPumpInput);
 }
 
 bool PeekWaitingMessage() {

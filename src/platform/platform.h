@@ -28,6 +28,8 @@ struct PlatformOptions {
     std::vector<ScriptEvent> script;
     std::vector<FrameRange> capture;
     std::string captureDir;
+    std::string recordPath; // --record: the replay of this run
+    std::string replayPath; // --replay: the run to play back
 };
 
 // The options of this run; set once by the entry before anything starts.

@@ -111,6 +111,7 @@ uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t*
 
 struct ReplayWriter {
     z_stream zip;
+    bool started;
     int fd;
     bool fileOk;
     uint8_t* memory;
@@ -216,7 +217,7 @@ void EnsureRoom(ReplayWriter* w, int s, size_t need) {
 
 } // namespace
 
-ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity, const ReplayStart& start) {
+ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity) {
     ReplayWriter* w = new ReplayWriter;
     std::memset(static_cast<void*>(w), 0, sizeof *w);
     w->fd = fd;
@@ -233,7 +234,12 @@ ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity, const ReplayStart&
     char line[64];
     int lineLength = std::snprintf(line, sizeof line, "%s %d\n", REPLAY_FORMAT_NAME, REPLAY_FORMAT_VERSION);
     Sink(w, reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(lineLength));
+    return w;
+}
 
+void ReplayWriterStart(ReplayWriter* w, const ReplayStart& start) {
+    if (w->started) return;
+    w->started = true;
     size_t musicSize = std::min(start.music.size(), REPLAY_MUSIC_MAX);
     size_t bestSize = std::min(start.best.size(), REPLAY_BEST_BYTES);
     uint8_t fields[4][16];
@@ -255,7 +261,6 @@ ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity, const ReplayStart&
         {reinterpret_cast<const uint8_t*>(start.language.data()), start.language.size()},
     };
     EmitRecord(w, RECORD_START, pieces, 8, Z_SYNC_FLUSH);
-    return w;
 }
 
 void ReplayNoteClock(ReplayWriter* w, uint32_t value) {
@@ -331,6 +336,7 @@ uint32_t ReplayFramesNoted(const ReplayWriter* w) {
 }
 
 void ReplayFlush(ReplayWriter* w) {
+    if (!w->started) ReplayWriterStart(w, ReplayStart{});
     EndRuns(w);
     bool any = false;
     for (size_t used : w->used)
@@ -569,7 +575,10 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
     }
     Decoded decoded;
     decoded.base = lineEnd + 1;
-    if (!Inflate(bytes + decoded.base, size - decoded.base, &decoded, error)) return ReplayLoad::Damaged;
+    // When the stream breaks, the records before the break are still read: a damaged record
+    // there is named first, as it is the earlier place.
+    std::string inflateError;
+    bool inflated = Inflate(bytes + decoded.base, size - decoded.base, &decoded, &inflateError);
 
     const std::vector<uint8_t>& d = decoded.bytes;
     size_t at = 0;
@@ -584,8 +593,10 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
         size_t recordAt = at;
         uint8_t kind = d[at++];
         uint64_t length;
-        if (!GetVarint(d.data(), d.size(), &at, &length) || length > d.size() - at || d.size() - at - length < 4)
+        if (!GetVarint(d.data(), d.size(), &at, &length) || length > d.size() - at || d.size() - at - length < 4) {
+            if (!inflated) break;
             return fault(recordAt, decoded.ended ? "a record runs past the end" : "the replay is cut off");
+        }
         const uint8_t* payload = d.data() + at;
         uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), payload, static_cast<uInt>(length)));
         if (crc != GetLe32(payload + length)) return fault(recordAt, "a checksum does not match");
@@ -639,6 +650,10 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
             return fault(recordAt, "an unknown record");
         }
         ++records;
+    }
+    if (!inflated) {
+        *error = inflateError;
+        return ReplayLoad::Damaged;
     }
     if (records == 0) {
         *error = "the replay holds no start record (byte " + std::to_string(FileByteOf(decoded, 0)) + ")";

@@ -66,7 +66,10 @@ struct ReplayWriter;
 
 // Starts a replay. It goes to `fd` when that is not -1, and is kept in memory as well (up to
 // `memoryCapacity` bytes; 0 keeps nothing) for ReplayWriterBytes. Null when zlib cannot start.
-ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity, const ReplayStart& start);
+ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity);
+// What the run read at start; once, before the first flush (which otherwise notes none of it).
+// The readings noted before it wait in memory.
+void ReplayWriterStart(ReplayWriter* writer, const ReplayStart& start);
 void ReplayNoteClock(ReplayWriter* writer, uint32_t value);
 void ReplayNoteSeconds(ReplayWriter* writer, int seconds);
 // One pump and the messages it delivered.

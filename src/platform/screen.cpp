@@ -2,6 +2,7 @@
 
 #include "platform/backend.h"
 #include "platform/frame_log.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 
 #include <png.h>
@@ -32,6 +33,9 @@ bool OpenScreen(int width, int height) {
 }
 
 void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    if (isFrame)
+        JournalFrameShown(indices, size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, reinterpret_cast<const uint8_t*>(palette),
+                          256 * sizeof(PaletteEntry));
     if (PlatformIsHeadless())
         HeadlessPresent(indices, palette, isFrame);
     else

@@ -147,6 +147,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             if (!value(&options->captureDir)) return false;
         } else if (arg == "--audio") {
             if (!value(&options->audioPath)) return false;
+        } else if (arg == "--record") {
+            if (!value(&options->recordPath)) return false;
+        } else if (arg == "--replay") {
+            if (!value(&options->replayPath)) return false;
         } else {
             *error = "unknown argument " + arg;
             return false;
@@ -158,6 +162,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
     }
     if (!options->headless && (captureGiven || !inputPath.empty() || !options->audioPath.empty())) {
         *error = "--input, --capture and --audio need --headless";
+        return false;
+    }
+    if (!options->replayPath.empty() && (!inputPath.empty() || !options->recordPath.empty())) {
+        *error = "--replay plays a recorded run: no --input, no --record";
         return false;
     }
     if (!inputPath.empty()) {

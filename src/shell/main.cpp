@@ -1,3 +1,4 @@
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
@@ -8,9 +9,11 @@
 namespace {
 
 void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--window[=N]]\n"
+    std::fprintf(to, "usage: morvelin [--window[=N]] [--record FILE]\n"
                      "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
-                     "[--audio FILE]\n");
+                     "[--audio FILE] [--record FILE]\n"
+                     "       morvelin [--window[=N] | --headless [--capture LIST --out DIR] [--audio FILE]] "
+                     "--replay FILE\n");
 }
 
 } // namespace
@@ -28,7 +31,27 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
+    const PlatformOptions& options = Platform();
+    bool replaying = !options.replayPath.empty();
+    if (replaying) {
+        if (!StartReplay(options.replayPath.c_str(), &error)) {
+            std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+            return REPLAY_UNREADABLE;
+        }
+    } else if (!options.recordPath.empty()) {
+        if (!StartRecording(options.recordPath.c_str(), &error)) {
+            std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+            return 2;
+        }
+    } else if (KeepBestReplay() && !StartRecording(nullptr, &error)) {
+        // Only the best match's replay is lost.
+        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+    }
     int status = WinMain();
-    if (Platform().headless) std::printf("frames %d\n", HeadlessFramesShown());
-    return status;
+    if (replaying)
+        std::printf("frames %u\n", JournalFrames());
+    else if (options.headless)
+        std::printf("frames %d\n", HeadlessFramesShown());
+    int replayStatus = FinishJournal();
+    return status != 0 ? status : replayStatus;
 }

@@ -1,0 +1,477 @@
+// The journal between the game and the outside world: recording notes every reading and every
+// picture as it passes; replaying hands the game the recorded readings and checks its pictures.
+// Everything it needs is allocated at start-up; the frame path only notes into buffers made then.
+#include "platform/journal.h"
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef MORVELIN_VERSION
+#define MORVELIN_VERSION "unknown"
+#endif
+
+namespace {
+
+enum class Mode { Off, Record, Replay };
+
+constexpr int PUMP_MESSAGES_MAX = 512;
+constexpr long FLUSH_EVERY_NS = 900000000L; // checked at every frame: at least once a second
+// Room for the memory copy, from which the best match's replay is written: days of play.
+constexpr size_t MEMORY_COPY_ROOM = 64u << 20;
+
+struct Journal {
+    Mode mode;
+    bool keepBestReplay = true;
+    ReplayStart start;
+    uint32_t frames;
+    // Recording.
+    ReplayWriter* writer;
+    int fd;
+    std::string path;
+    bool startWritten;
+    bool inPump;
+    int pumpCount;
+    uint32_t pumpMessages[PUMP_MESSAGES_MAX];
+    uint32_t pumpParams[PUMP_MESSAGES_MAX];
+    timespec lastFlush;
+    bool bestPending;
+    ReplayRecord best;
+    bool endNoted;
+    ReplayRecord end;
+    bool bestReplayFailed;
+    // Replaying.
+    ReplayData data;
+    ReplayLoad load;
+    ReplayCursor cursor;
+    bool delivering;   // the journal's own messages are on their way into the queue
+    bool exhausted;    // the game asked for more than the replay holds
+    bool stopAsked;    // ESC in the window, or a divergence: the game is to close
+    bool stopped;      // the player stopped it
+    bool diverged;
+    std::string divergence;
+    size_t nextBest;
+    bool paced;
+    uint32_t paceRecorded;
+    uint32_t paceReal;
+};
+
+Journal J;
+
+long NanosSince(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000000000L + (now.tv_nsec - then.tv_nsec);
+}
+
+void Diverge(const std::string& what) {
+    if (J.diverged) return;
+    J.diverged = true;
+    J.divergence = "replay diverges at frame " + std::to_string(J.frames) + ": " + what;
+    J.stopAsked = true;
+}
+
+std::string RecordText(const ReplayRecord& record) {
+    std::string text = "scores";
+    for (int32_t score : record.scores)
+        text += " " + std::to_string(score);
+    int32_t best = static_cast<int32_t>(uint32_t(record.best[4]) | uint32_t(record.best[5]) << 8 |
+                                        uint32_t(record.best[6]) << 16 | uint32_t(record.best[7]) << 24);
+    return text + " best " + std::to_string(best);
+}
+
+std::string BestBytesText(const uint8_t* best) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x %02x%02x%02x%02x", best[0], best[1], best[2], best[3],
+                  best[4], best[5], best[6], best[7]);
+    return text;
+}
+
+ReplayRecord MakeRecord(const int32_t* scores, const uint8_t* best) {
+    ReplayRecord record;
+    record.frames = J.frames;
+    for (int i = 0; i < REPLAY_GAMES; ++i)
+        record.scores[i] = scores[i];
+    std::memcpy(record.best, best, REPLAY_BEST_BYTES);
+    return record;
+}
+
+bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>* out, bool* tooLarge) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    uint8_t buffer[64 * 1024];
+    *tooLarge = false;
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        size_t take = std::min(got, limit - out->size());
+        out->insert(out->end(), buffer, buffer + take);
+        if (take < got) {
+            *tooLarge = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+// Beside the best file, whole or not at all, as the best file itself is saved.
+void WriteBestReplay() {
+    size_t size = 0;
+    const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
+    if (!bytes) {
+        if (!J.bestReplayFailed) std::fprintf(stderr, "morvelin: the session is too long to keep its replay\n");
+        J.bestReplayFailed = true;
+        return;
+    }
+    std::string temp = std::string(BEST_REPLAY_FILE) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    while (ok && size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        ok = written > 0;
+        if (ok) {
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+    }
+    ok = ok && fsync(fd) == 0;
+    if (fd >= 0) ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), BEST_REPLAY_FILE) == 0) return;
+    if (fd >= 0) unlink(temp.c_str());
+    if (!J.bestReplayFailed) std::fprintf(stderr, "morvelin: cannot write %s\n", BEST_REPLAY_FILE);
+    J.bestReplayFailed = true;
+}
+
+} // namespace
+
+void SetKeepBestReplay(bool keep) {
+    J.keepBestReplay = keep;
+}
+bool KeepBestReplay() {
+    return J.keepBestReplay;
+}
+
+bool StartRecording(const char* path, std::string* error) {
+    J.fd = -1;
+    if (path) {
+        J.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (J.fd < 0) {
+            *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+            return false;
+        }
+        J.path = path;
+    }
+    J.writer = ReplayWriterOpen(J.fd, J.keepBestReplay ? MEMORY_COPY_ROOM : 0);
+    if (!J.writer) {
+        *error = "zlib cannot start";
+        return false;
+    }
+    J.start = ReplayStart{};
+    J.start.version = MORVELIN_VERSION;
+    J.mode = Mode::Record;
+    clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
+    return true;
+}
+
+bool StartReplay(const char* path, std::string* error) {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    if (!ReadWholeFile(path, size_t(1) << 30, &bytes, &tooLarge)) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (tooLarge) {
+        *error = std::string(path) + ": larger than any replay";
+        return false;
+    }
+    std::string why;
+    J.load = ReadReplay(bytes.data(), bytes.size(), &J.data, &why);
+    if (J.load == ReplayLoad::Damaged) {
+        *error = std::string(path) + ": " + why;
+        return false;
+    }
+    J.start = J.data.start;
+    ReplayCursorStart(&J.cursor, &J.data);
+    J.mode = Mode::Replay;
+    return true;
+}
+
+bool JournalRecording() {
+    return J.mode == Mode::Record;
+}
+bool JournalReplaying() {
+    return J.mode == Mode::Replay;
+}
+
+uint32_t JournalTicks(uint32_t (*backend)()) {
+    if (J.mode == Mode::Record) {
+        uint32_t value = backend();
+        ReplayNoteClock(J.writer, value);
+        return value;
+    }
+    if (J.mode != Mode::Replay) return backend();
+    uint32_t value = J.cursor.clock;
+    if (!J.exhausted && !ReplayNextClock(&J.cursor, &value)) J.exhausted = true;
+    if (PlatformIsHeadless()) {
+        // The virtual clock follows the recorded one, so the sound is mixed as it was.
+        HeadlessSetTicks(value);
+        return value;
+    }
+    // In the window, at the pace of the recording: each reading waits for its moment.
+    uint32_t real = SdlTicks();
+    if (!J.paced || value - J.paceRecorded > 0x7FFFFFFFu) {
+        J.paced = true;
+        J.paceRecorded = value;
+        J.paceReal = real;
+    }
+    uint32_t due = value - J.paceRecorded;
+    while (!J.stopAsked && SdlTicks() - J.paceReal < due) {
+        // Too far behind (the machine stalled): the recording's pace is taken up from here.
+        if (due - (SdlTicks() - J.paceReal) > 1000) break;
+        SdlSleep(1);
+    }
+    if (SdlTicks() - J.paceReal > due + 250) {
+        J.paceRecorded = value;
+        J.paceReal = SdlTicks();
+    }
+    return value;
+}
+
+int JournalLocalSeconds(int (*backend)()) {
+    if (J.mode == Mode::Record) {
+        int seconds = backend();
+        ReplayNoteSeconds(J.writer, seconds);
+        return seconds;
+    }
+    if (J.mode != Mode::Replay) return backend();
+    int seconds = J.cursor.seconds;
+    if (!J.exhausted && !ReplayNextSeconds(&J.cursor, &seconds)) J.exhausted = true;
+    return seconds;
+}
+
+void JournalPump(void (*backend)()) {
+    if (J.mode == Mode::Record) {
+        J.inPump = true;
+        J.pumpCount = 0;
+        backend();
+        J.inPump = false;
+        ReplayNotePump(J.writer, J.pumpMessages, J.pumpParams, J.pumpCount);
+        return;
+    }
+    if (J.mode != Mode::Replay) {
+        backend();
+        return;
+    }
+    if (PlatformIsHeadless()) {
+        // As the headless back-end's own pump: the virtual clock moves on by 1 ms.
+        HeadlessAdvanceTicks(1);
+    } else {
+        // The window stays alive and listens for ESC and the close command; nothing else of the
+        // player's reaches the game.
+        SdlPumpInput();
+    }
+    int count = 0;
+    if (!J.stopAsked && !J.exhausted && !ReplayNextPump(&J.cursor, &count)) J.exhausted = true;
+    J.delivering = true;
+    if (J.stopAsked || J.exhausted) {
+        QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            uint32_t message = 0, param = 0;
+            if (!ReplayNextMessage(&J.cursor, &message, &param)) break;
+            QueueInputMessage(message, param);
+        }
+    }
+    J.delivering = false;
+}
+
+bool JournalLetInput(uint32_t message, uintptr_t wParam) {
+    if (J.mode != Mode::Replay || J.delivering) return true;
+    bool close = message == WM_SYSCOMMAND || (message == WM_KEYDOWN && wParam == VK_ESCAPE);
+    if (close && !J.stopAsked) {
+        J.stopAsked = true;
+        J.stopped = true;
+    }
+    return false;
+}
+
+void JournalNoteInput(uint32_t message, uintptr_t wParam) {
+    if (J.mode != Mode::Record || !J.inPump || J.pumpCount >= PUMP_MESSAGES_MAX) return;
+    J.pumpMessages[J.pumpCount] = message;
+    J.pumpParams[J.pumpCount] = static_cast<uint32_t>(wParam);
+    ++J.pumpCount;
+}
+
+void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes) {
+    if (J.mode == Mode::Off) return;
+    uint32_t digest = PictureDigest(indices, indexCount, palette, paletteBytes);
+    ++J.frames;
+    if (J.mode == Mode::Record) {
+        if (!J.startWritten) {
+            ReplayWriterStart(J.writer, J.start);
+            J.startWritten = true;
+        }
+        ReplayNoteFrame(J.writer, digest);
+        if (J.bestPending) {
+            // The frame in which the best was raised is the last of the best match's replay.
+            J.bestPending = false;
+            J.best.frames = J.frames;
+            ReplayNoteBest(J.writer, J.best);
+            clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
+            if (J.keepBestReplay) WriteBestReplay();
+        } else if (NanosSince(J.lastFlush) >= FLUSH_EVERY_NS) {
+            ReplayFlush(J.writer);
+            clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
+        }
+        return;
+    }
+    if (J.stopAsked) return;
+    uint32_t recorded = 0;
+    if (!ReplayNextFrame(&J.cursor, &recorded)) {
+        J.exhausted = true;
+        if (J.load == ReplayLoad::Whole) Diverge("the run goes on past the end of the recording");
+        --J.frames;
+        return;
+    }
+    if (recorded != digest) {
+        char what[96];
+        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest, recorded);
+        Diverge(what);
+        return;
+    }
+    if (J.bestPending) {
+        J.bestPending = false;
+        J.best.frames = J.frames;
+        bool marked = J.nextBest < J.data.bests.size() && J.data.bests[J.nextBest].frames == J.frames;
+        if (!marked)
+            Diverge("a new best that the recording does not have (" + RecordText(J.best) + ")");
+        else if (!(J.data.bests[J.nextBest] == J.best))
+            Diverge("the new best differs (" + RecordText(J.best) + ", recorded " +
+                    RecordText(J.data.bests[J.nextBest]) + ")");
+        ++J.nextBest;
+    } else if (J.nextBest < J.data.bests.size() && J.data.bests[J.nextBest].frames == J.frames) {
+        Diverge("the recording has a new best here that the run does not (" + RecordText(J.data.bests[J.nextBest]) +
+                ")");
+    }
+}
+
+bool JournalReadBestFile(const char* name, uint8_t* out, size_t room, size_t* got) {
+    *got = 0;
+    if (J.mode == Mode::Replay) {
+        if (!J.start.bestPresent) return false;
+        *got = std::min(room, J.start.best.size());
+        std::memcpy(out, J.start.best.data(), *got);
+        return true;
+    }
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) {
+        if (J.mode == Mode::Record) J.start.bestPresent = false;
+        return false;
+    }
+    *got = std::fread(out, 1, room, file);
+    std::fclose(file);
+    if (J.mode == Mode::Record) {
+        J.start.bestPresent = true;
+        J.start.best.assign(out, out + std::min(*got, REPLAY_BEST_BYTES));
+    }
+    return true;
+}
+
+std::FILE* JournalOpenMusicFile(const char* name) {
+    if (J.mode == Mode::Off) return std::fopen(name, "rb");
+    if (J.mode == Mode::Record) {
+        J.start.music.clear();
+        bool tooLarge = false;
+        J.start.musicPresent = ReadWholeFile(name, REPLAY_MUSIC_MAX, &J.start.music, &tooLarge);
+        if (tooLarge) std::fprintf(stderr, "morvelin: the replay keeps only the first 16 MiB of %s\n", name);
+        if (!J.start.musicPresent) return nullptr;
+    } else if (!J.start.musicPresent) {
+        return nullptr;
+    }
+    // The game reads the very bytes the replay holds.
+    if (J.start.music.empty()) return std::tmpfile();
+    return fmemopen(J.start.music.data(), J.start.music.size(), "rb");
+}
+
+bool JournalPlayerFilesWritable() {
+    return J.mode != Mode::Replay;
+}
+
+const char* JournalLanguage(const char* chosen) {
+    if (J.mode == Mode::Replay) return J.start.language.c_str();
+    if (J.mode == Mode::Record) J.start.language = chosen ? chosen : "";
+    return chosen;
+}
+
+void JournalNoteBest(const int32_t* scores, const uint8_t* best) {
+    if (J.mode == Mode::Off) return;
+    J.best = MakeRecord(scores, best);
+    J.bestPending = true;
+}
+
+void JournalNoteEnd(const int32_t* scores, const uint8_t* best) {
+    if (J.mode == Mode::Off) return;
+    J.end = MakeRecord(scores, best);
+    J.endNoted = true;
+}
+
+uint32_t JournalFrames() {
+    return J.frames;
+}
+
+int FinishJournal() {
+    if (J.mode == Mode::Record) {
+        if (!J.startWritten) ReplayWriterStart(J.writer, J.start);
+        if (!J.endNoted) J.end = ReplayRecord{};
+        J.end.frames = J.frames;
+        bool fileOk = ReplayWriterFileOk(J.writer);
+        ReplayWriterClose(J.writer, J.end);
+        J.writer = nullptr;
+        if (J.fd >= 0) {
+            fileOk = fsync(J.fd) == 0 && fileOk;
+            fileOk = close(J.fd) == 0 && fileOk;
+            if (!fileOk) std::fprintf(stderr, "morvelin: cannot write %s\n", J.path.c_str());
+        }
+        J.mode = Mode::Off;
+        return fileOk || J.fd < 0 ? 0 : 1;
+    }
+    if (J.mode != Mode::Replay) return 0;
+    J.mode = Mode::Off;
+    const ReplayRecord& recorded = J.data.end;
+    if (!J.diverged && !J.stopped && J.load == ReplayLoad::Whole) {
+        if (!J.endNoted)
+            Diverge("the run ended without its record");
+        else if (J.frames != J.data.frames)
+            Diverge("the run ended before the recording's end at frame " + std::to_string(J.data.frames));
+        else if (!std::equal(recorded.scores, recorded.scores + REPLAY_GAMES, J.end.scores))
+            Diverge("the final scores differ (" + RecordText(J.end) + ", recorded " + RecordText(recorded) + ")");
+        else if (std::memcmp(recorded.best, J.end.best, REPLAY_BEST_BYTES) != 0)
+            Diverge("the final best record differs (" + BestBytesText(J.end.best) + ", recorded " +
+                    BestBytesText(recorded.best) + ")");
+    }
+    if (J.diverged) {
+        std::fprintf(stderr, "morvelin: %s\n", J.divergence.c_str());
+        return REPLAY_DIVERGES;
+    }
+    if (J.stopped) {
+        std::printf("replay stopped at frame %u of %u\n", J.frames, J.data.frames);
+        return REPLAY_MATCHES;
+    }
+    if (J.load == ReplayLoad::CutShort) {
+        std::printf("%s\n", J.endNoted ? RecordText(J.end).c_str() : "scores - - - best -");
+        std::fprintf(stderr, "morvelin: the replay ends at frame %u: the recording stops there (cut short)\n",
+                     J.frames);
+        return REPLAY_CUT_SHORT;
+    }
+    std::printf("%s\n", RecordText(recorded).c_str());
+    return REPLAY_MATCHES;
+}
