@@ -96,6 +96,11 @@ std::string BestBytesText(const uint8_t* best) {
     return text;
 }
 
+bool SameRecord(const ReplayRecord& a, const ReplayRecord& b) {
+    return a.frames == b.frames && std::equal(a.scores, a.scores + REPLAY_GAMES, b.scores) &&
+           std::memcmp(a.best + 3, b.best + 3, REPLAY_BEST_BYTES - 3) == 0;
+}
+
 ReplayRecord MakeRecord(const int32_t* scores, const uint8_t* best) {
     ReplayRecord record;
     record.frames = J.frames;
@@ -354,7 +359,7 @@ void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t*
         bool marked = J.nextBest < J.data.bests.size() && J.data.bests[J.nextBest].frames == J.frames;
         if (!marked)
             Diverge("a new best that the recording does not have (" + RecordText(J.best) + ")");
-        else if (!(J.data.bests[J.nextBest] == J.best))
+        else if (!SameRecord(J.data.bests[J.nextBest], J.best))
             Diverge("the new best differs (" + RecordText(J.best) + ", recorded " +
                     RecordText(J.data.bests[J.nextBest]) + ")");
         ++J.nextBest;
@@ -389,14 +394,19 @@ bool JournalReadBestFile(const char* name, uint8_t* out, size_t room, size_t* go
 std::FILE* JournalOpenMusicFile(const char* name) {
     if (J.mode == Mode::Off) return std::fopen(name, "rb");
     if (J.mode == Mode::Record) {
-        J.start.music.clear();
-        bool tooLarge = false;
-        J.start.musicPresent = ReadWholeFile(name, REPLAY_MUSIC_MAX, &J.start.music, &tooLarge);
-        if (tooLarge) std::fprintf(stderr, "morvelin: the replay keeps only the first 16 MiB of %s\n", name);
-        if (!J.start.musicPresent) return nullptr;
-    } else if (!J.start.musicPresent) {
-        return nullptr;
+        // The last reading of the start: the start record goes out now, the music read into it
+        // from a stream of its own, so that no copy of it is kept.
+        std::FILE* file = std::fopen(name, "rb");
+        std::FILE* copy = file ? std::fopen(name, "rb") : nullptr;
+        J.start.musicPresent = file != nullptr;
+        if (!J.startWritten) {
+            ReplayWriterStart(J.writer, J.start, copy);
+            J.startWritten = true;
+        }
+        if (copy) std::fclose(copy);
+        return file;
     }
+    if (!J.start.musicPresent) return nullptr;
     // The game reads the very bytes the replay holds.
     if (J.start.music.empty()) return std::tmpfile();
     return fmemopen(J.start.music.data(), J.start.music.size(), "rb");
@@ -454,7 +464,8 @@ int FinishJournal() {
             Diverge("the run ended before the recording's end at frame " + std::to_string(J.data.frames));
         else if (!std::equal(recorded.scores, recorded.scores + REPLAY_GAMES, J.end.scores))
             Diverge("the final scores differ (" + RecordText(J.end) + ", recorded " + RecordText(recorded) + ")");
-        else if (std::memcmp(recorded.best, J.end.best, REPLAY_BEST_BYTES) != 0)
+        // The mark "Mor" is the file's, set as it is saved: what counts is the spare byte and the total.
+        else if (std::memcmp(recorded.best + 3, J.end.best + 3, REPLAY_BEST_BYTES - 3) != 0)
             Diverge("the final best record differs (" + BestBytesText(J.end.best) + ", recorded " +
                     BestBytesText(recorded.best) + ")");
     }

@@ -237,10 +237,18 @@ ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity) {
     return w;
 }
 
-void ReplayWriterStart(ReplayWriter* w, const ReplayStart& start) {
+void ReplayWriterStart(ReplayWriter* w, const ReplayStart& start, std::FILE* music) {
     if (w->started) return;
     w->started = true;
     size_t musicSize = std::min(start.music.size(), REPLAY_MUSIC_MAX);
+    long musicAt = music ? std::ftell(music) : -1;
+    if (musicAt >= 0 && std::fseek(music, 0, SEEK_END) == 0) {
+        long end = std::ftell(music);
+        musicSize = end > musicAt ? std::min(size_t(end - musicAt), REPLAY_MUSIC_MAX) : 0;
+        std::fseek(music, musicAt, SEEK_SET);
+    } else if (music) {
+        musicSize = 0;
+    }
     size_t bestSize = std::min(start.best.size(), REPLAY_BEST_BYTES);
     uint8_t fields[4][16];
     size_t fieldSize[4];
@@ -250,17 +258,52 @@ void ReplayWriterStart(ReplayWriter* w, const ReplayStart& start) {
     fields[2][0] = start.musicPresent ? 1 : 0;
     fieldSize[2] = 1 + PutVarint(fields[2] + 1, musicSize);
     fieldSize[3] = PutVarint(fields[3], start.language.size());
-    const Piece pieces[] = {
+    const Piece before[] = {
         {fields[0], fieldSize[0]},
         {reinterpret_cast<const uint8_t*>(start.version.data()), start.version.size()},
         {fields[1], fieldSize[1]},
         {start.best.data(), bestSize},
         {fields[2], fieldSize[2]},
-        {start.music.data(), musicSize},
+    };
+    const Piece after[] = {
         {fields[3], fieldSize[3]},
         {reinterpret_cast<const uint8_t*>(start.language.data()), start.language.size()},
     };
-    EmitRecord(w, RECORD_START, pieces, 8, Z_SYNC_FLUSH);
+    size_t length = musicSize;
+    for (const Piece& piece : before)
+        length += piece.count;
+    for (const Piece& piece : after)
+        length += piece.count;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint8_t head[16];
+    head[0] = RECORD_START;
+    size_t headSize = 1 + PutVarint(head + 1, length);
+    Deflate(w, head, headSize, Z_NO_FLUSH);
+    auto emit = [&](const uint8_t* bytes, size_t count) {
+        if (count == 0) return;
+        crc = crc32(crc, bytes, static_cast<uInt>(count));
+        Deflate(w, bytes, count, Z_NO_FLUSH);
+    };
+    for (const Piece& piece : before)
+        emit(piece.bytes, piece.count);
+    if (music) {
+        // In the stream's own buffer's worth at a time; a file that shrank meanwhile ends in zeros.
+        uint8_t chunk[4096];
+        for (size_t left = musicSize; left > 0;) {
+            size_t want = std::min(left, sizeof chunk);
+            size_t got = std::fread(chunk, 1, want, music);
+            std::memset(chunk + got, 0, want - got);
+            emit(chunk, want);
+            left -= want;
+        }
+    } else {
+        emit(start.music.data(), musicSize);
+    }
+    for (const Piece& piece : after)
+        emit(piece.bytes, piece.count);
+    uint8_t tail[4];
+    PutLe32(tail, static_cast<uint32_t>(crc));
+    Deflate(w, tail, sizeof tail, Z_SYNC_FLUSH);
 }
 
 void ReplayNoteClock(ReplayWriter* w, uint32_t value) {

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,9 @@ struct ReplayWriter;
 // `memoryCapacity` bytes; 0 keeps nothing) for ReplayWriterBytes. Null when zlib cannot start.
 ReplayWriter* ReplayWriterOpen(int fd, size_t memoryCapacity);
 // What the run read at start; once, before the first flush (which otherwise notes none of it).
-// The readings noted before it wait in memory.
-void ReplayWriterStart(ReplayWriter* writer, const ReplayStart& start);
+// The readings noted before it wait in memory. With `music` the music's bytes are read from that
+// stream, to its end, instead of taken from `start`, so that no copy of a large file is kept.
+void ReplayWriterStart(ReplayWriter* writer, const ReplayStart& start, std::FILE* music = nullptr);
 void ReplayNoteClock(ReplayWriter* writer, uint32_t value);
 void ReplayNoteSeconds(ReplayWriter* writer, int seconds);
 // One pump and the messages it delivered.
