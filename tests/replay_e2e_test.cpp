@@ -373,4 +373,103 @@ TEST_F(ReplayE2eTest, AKilledRecordingPlaysUpToItsLastFlush) {
     EXPECT_TRUE(Captures(dir.path + "/again") == wanted);
 }
 
+// A match typed into the real window under a private X server, recorded; verified headless,
+// twice alike; and watched again in the window until ESC stops it.
+class ReplayWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb): no real window";
+        ASSERT_FALSE(FindProgram("xdotool").empty()) << "xdotool is needed to type (package xdotool)";
+        std::string error;
+        ASSERT_TRUE(StartXDisplay(1024, 768, &display, &error)) << error;
+        WriteFile(dir.path + "/Morvelin.sqm", Music());
+    }
+    void TearDown() override {
+        KillChild(&game);
+        StopXDisplay(&display);
+    }
+    void Start(const std::vector<std::string>& args, const std::string& log) {
+        std::vector<std::string> environment = {
+            "DISPLAY=" + display.name,
+            "SDL_AUDIODRIVER=dummy",
+            "SDL_RENDER_DRIVER=software",
+            "SDL_FRAMEBUFFER_ACCELERATION=0",
+            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) + "/tests/lsan.supp:print_suppressions=0",
+            "MORVELIN_FRAME_LOG=" + dir.path + "/" + log,
+        };
+        ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir.path, environment, dir.path + "/out.txt",
+                               dir.path + "/err.txt", &game));
+        ASSERT_FALSE(WaitForWindow(display, "DX_Game", 60000).empty()) << ReadFile(dir.path + "/err.txt");
+    }
+    void Type(const char* keysym) { ASSERT_TRUE(HoldKey(display, keysym)) << keysym; }
+    XDisplay display;
+    Child game;
+    RunDir dir;
+};
+
+TEST_F(ReplayWindowTest, AMatchPlayedInTheWindowVerifiesHeadless) {
+    // The keypad counts with Num Lock on, as a player has it.
+    ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);
+    Start({"--window=2", "--record", "window.replay"}, "frames.log");
+    ASSERT_GE(WaitForFrames(dir.path + "/frames.log", 70, 60000), 70);
+    // Three games, the darts thrown whenever the player's hand comes, each game closed once the
+    // creatures have long come to rest, each result table closed again.
+    for (int game = 0; game < 3; ++game) {
+        Type("space");
+        SleepMillis(2000 + 500 * game);
+        for (const char* key : {"KP_End", "KP_Down", "KP_Next"}) {
+            Type(key);
+            SleepMillis(150);
+        }
+        SleepMillis(4800);
+        Type("space");
+        SleepMillis(1200);
+    }
+    Type("Escape");
+    ASSERT_TRUE(WaitChild(&game, 60000)) << "ESC did not end the game";
+    ASSERT_EQ(game.status, 0) << ReadFile(dir.path + "/err.txt");
+    long shown = WaitForFrames(dir.path + "/frames.log", 0, 0);
+    std::string best = ReadFile(dir.path + "/MorBest.dat");
+    ASSERT_EQ(best.size(), 8u);
+    int32_t bestTotal = int32_t(uint32_t(uint8_t(best[4])) | uint32_t(uint8_t(best[5])) << 8 |
+                                uint32_t(uint8_t(best[6])) << 16 | uint32_t(uint8_t(best[7])) << 24);
+
+    // Verified headless, twice, with a picture every 20 frames kept each time.
+    std::vector<std::pair<std::string, std::string>> captures[2];
+    for (int time = 0; time < 2; ++time) {
+        std::string out = "again-" + std::to_string(time);
+        fs::create_directories(dir.path + "/" + out);
+        std::ostringstream list;
+        for (long f = 1; f <= shown; f += 20)
+            list << (f > 1 ? "," : "") << f;
+        GameRun played =
+            RunGameProcess(dir.path, {"--headless", "--replay", "window.replay", "--capture", list.str(), "--out", out});
+        ASSERT_EQ(played.exitStatus, 0) << played.err;
+        std::vector<std::string> lines = Lines(played.out);
+        ASSERT_EQ(lines.size(), 2u) << played.out;
+        EXPECT_EQ(lines[0], "frames " + std::to_string(shown));
+        std::string tail = " best " + std::to_string(bestTotal);
+        ASSERT_GE(lines[1].size(), tail.size());
+        EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail) << lines[1];
+        if (time == 0) {
+            std::printf("the window's run: %s, %s\n", lines[0].c_str(), lines[1].c_str());
+            std::fflush(stdout); // before the next child takes a copy of the buffer
+        }
+        captures[time] = Captures(dir.path + "/" + out);
+        EXPECT_EQ(captures[time].size(), size_t((shown + 19) / 20));
+    }
+    EXPECT_TRUE(captures[0] == captures[1]);
+    EXPECT_EQ(ReadFile(dir.path + "/MorBest.dat"), best);
+
+    // In the window at the recorded pace, until ESC.
+    Start({"--window=2", "--replay", "window.replay"}, "watched.log");
+    ASSERT_GE(WaitForFrames(dir.path + "/watched.log", 100, 60000), 100);
+    Type("Escape");
+    ASSERT_TRUE(WaitChild(&game, 60000)) << "ESC did not stop the replay";
+    EXPECT_EQ(game.status, 0) << ReadFile(dir.path + "/err.txt");
+    EXPECT_NE(ReadFile(dir.path + "/out.txt").find("replay stopped at frame"), std::string::npos)
+        << ReadFile(dir.path + "/out.txt");
+    EXPECT_EQ(ReadFile(dir.path + "/MorBest.dat"), best);
+}
+
 } // namespace

@@ -81,12 +81,12 @@ void Diverge(const std::string& what) {
 }
 
 std::string RecordText(const ReplayRecord& record) {
-    std::string text = "scores";
-    for (int32_t score : record.scores)
-        text += " " + std::to_string(score);
     int32_t best = static_cast<int32_t>(uint32_t(record.best[4]) | uint32_t(record.best[5]) << 8 |
                                         uint32_t(record.best[6]) << 16 | uint32_t(record.best[7]) << 24);
-    return text + " best " + std::to_string(best);
+    char text[96];
+    std::snprintf(text, sizeof text, "scores %d %d %d best %d", record.scores[0], record.scores[1],
+                  record.scores[2], best);
+    return text;
 }
 
 std::string BestBytesText(const uint8_t* best) {
@@ -446,8 +446,8 @@ int FinishJournal() {
         bool fileOk = ReplayWriterFileOk(J.writer);
         ReplayWriterClose(J.writer, J.end);
         J.writer = nullptr;
+        // No fsync: what was written survives the process, and the close stays quick.
         if (J.fd >= 0) {
-            fileOk = fsync(J.fd) == 0 && fileOk;
             fileOk = close(J.fd) == 0 && fileOk;
             if (!fileOk) std::fprintf(stderr, "morvelin: cannot write %s\n", J.path.c_str());
         }

@@ -652,8 +652,8 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
             if (!ReadStart(r, &out->start)) return fault(recordAt, "the start record is malformed");
             break;
         case RECORD_STRETCH: {
-            uint32_t firstFrame;
-            size_t sizes[STREAM_COUNT];
+            uint32_t firstFrame = 0;
+            size_t sizes[STREAM_COUNT] = {};
             bool ok = r.Varint32(&firstFrame);
             uint64_t total = 0;
             for (size_t& s : sizes) {
