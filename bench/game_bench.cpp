@@ -133,7 +133,8 @@ void BM_WholeMatch(benchmark::State& state) {
         seconds += elapsed;
         peakKb = std::max(peakKb, usage.ru_maxrss);
     }
-    for (const char* name : {"/input.txt", "/Morvelin.sqm", "/MorBest.dat", "/MorBest.replay", "/match.replay"})
+    for (const char* name :
+         {"/input.txt", "/Morvelin.sqm", "/MorBest.dat", "/MorBest.replay", "/match.replay"})
         std::remove((dir + name).c_str());
     rmdir(dir.c_str());
     state.counters["frames"] = lastFrame;

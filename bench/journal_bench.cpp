@@ -24,9 +24,10 @@ std::vector<uint8_t> Picture() {
 void BM_PictureDigest(benchmark::State& state) {
     std::vector<uint8_t> indices = Picture(), palette(1024, 40);
     for (auto _ : state)
-        benchmark::DoNotOptimize(PictureDigest(indices.data(), indices.size(), palette.data(), palette.size()));
-    state.counters["share_of_frame_pct"] =
-        benchmark::Counter(FRAME_S / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::DoNotOptimize(
+            PictureDigest(indices.data(), indices.size(), palette.data(), palette.size()));
+    state.counters["share_of_frame_pct"] = benchmark::Counter(
+        FRAME_S / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PictureDigest);
 
@@ -49,8 +50,8 @@ void BM_RecordOneFrame(benchmark::State& state) {
     }
     ReplayWriterClose(w, ReplayRecord{});
     std::fclose(file);
-    state.counters["share_of_frame_pct"] =
-        benchmark::Counter(FRAME_S / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["share_of_frame_pct"] = benchmark::Counter(
+        FRAME_S / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecordOneFrame);
 

@@ -1,7 +1,7 @@
 // The fuzz targets of the best-score file, the WAVE resources, the bitmaps, the music file and the
-// replay file in the normal run: every seed and every input that ever made a target fail is replayed through the
-// same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to
-// build them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
+// replay file in the normal run: every seed and every input that ever made a target fail is replayed through
+// the same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to build
+// them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
@@ -32,11 +32,8 @@ struct FuzzTarget {
     int (*one)(const uint8_t*, size_t);
 };
 const FuzzTarget Targets[] = {
-    {"best_file", BestFileFuzzOne},
-    {"bitmap", BitmapFuzzOne},
-    {"wave", WaveFuzzOne},
-    {"music", MusicFuzzOne},
-    {"replay", ReplayFuzzOne},
+    {"best_file", BestFileFuzzOne}, {"bitmap", BitmapFuzzOne}, {"wave", WaveFuzzOne},
+    {"music", MusicFuzzOne},        {"replay", ReplayFuzzOne},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) {

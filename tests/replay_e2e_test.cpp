@@ -109,7 +109,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::pair<std::string, std::string>> Captures(const std::string& dir) {
     std::vector<std::pair<std::string, std::string>> captures;
     for (const fs::path& file : FilesIn(dir))
-        if (file.extension() == ".png") captures.emplace_back(file.filename().string(), ReadFile(file.string()));
+        if (file.extension() == ".png")
+            captures.emplace_back(file.filename().string(), ReadFile(file.string()));
     return captures;
 }
 
@@ -132,7 +133,8 @@ std::vector<uint32_t> Digests(const ReplayData& data) {
 }
 
 // A replay written again with its pumps changed: every reading as it was, in one stretch.
-std::string Rewrite(const ReplayData& data, const std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& pumps) {
+std::string Rewrite(const ReplayData& data,
+                    const std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& pumps) {
     FILE* file = std::tmpfile();
     ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
     ReplayWriterStart(w, data.start);
@@ -184,10 +186,10 @@ class ReplayE2eTest : public ::testing::Test {
         WriteFile(recorded.path + "/input.txt", match.script);
         fs::create_directories(recorded.path + "/frames");
         // Every frame captured, and the sound.
-        run = RunGameProcess(recorded.path, {"--headless", "--frames", std::to_string(match.last), "--input",
-                                             "input.txt", "--record", "match.replay", "--capture",
-                                             "1-" + std::to_string(match.last), "--out", "frames", "--audio",
-                                             "match.wav"});
+        run = RunGameProcess(recorded.path,
+                             {"--headless", "--frames", std::to_string(match.last), "--input", "input.txt",
+                              "--record", "match.replay", "--capture", "1-" + std::to_string(match.last),
+                              "--out", "frames", "--audio", "match.wav"});
     }
     static Match match;
     static RunDir recorded;
@@ -245,7 +247,8 @@ TEST_F(ReplayE2eTest, TheBestMatchsReplayIsKeptAndVerifies) {
     EXPECT_EQ(full.substr(0, kept.size()), kept) << "the best replay is the session so far";
 
     RunDir replay;
-    GameRun played = RunGameProcess(replay.path, {"--headless", "--replay", recorded.path + "/MorBest.replay"});
+    GameRun played =
+        RunGameProcess(replay.path, {"--headless", "--replay", recorded.path + "/MorBest.replay"});
     ASSERT_EQ(played.exitStatus, 0) << played.err;
     std::ostringstream scores;
     scores << "frames " << match.resultFrame << "\nscores " << best.end.scores[0] << " " << best.end.scores[1]
@@ -282,8 +285,8 @@ TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers
     ASSERT_NE(script.find(wanted), std::string::npos);
     script.replace(script.find(wanted), wanted.size(), std::to_string(match.catchFrame - 1) + " tap kp1\n");
     WriteFile(early.path + "/input.txt", script);
-    GameRun scripted = RunGameProcess(early.path, {"--headless", "--frames", std::to_string(match.last), "--input",
-                                                   "input.txt", "--record", "early.replay"});
+    GameRun scripted = RunGameProcess(early.path, {"--headless", "--frames", std::to_string(match.last),
+                                                   "--input", "input.txt", "--record", "early.replay"});
     ASSERT_EQ(scripted.exitStatus, 0) << scripted.err;
     std::vector<uint32_t> a = Digests(data), b = Digests(Load(early.path + "/early.replay"));
     size_t first = 0;
@@ -295,8 +298,9 @@ TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers
 
     GameRun played = RunGameProcess(early.path, {"--headless", "--replay", "moved.replay"});
     EXPECT_EQ(played.exitStatus, 3) << played.err;
-    EXPECT_NE(played.err.find("replay diverges at frame " + std::to_string(first + 1) + ": the picture differs"),
-              std::string::npos)
+    EXPECT_NE(
+        played.err.find("replay diverges at frame " + std::to_string(first + 1) + ": the picture differs"),
+        std::string::npos)
         << played.err;
 }
 
@@ -342,9 +346,10 @@ TEST_F(ReplayE2eTest, AKilledRecordingPlaysUpToItsLastFlush) {
     // A run that plays on far longer than the test waits.
     WriteFile(dir.path + "/input.txt", RandomTapScript(7, 400000, 20000));
     Child child;
-    ASSERT_TRUE(StartChild(MORVELIN_EXE, {"--headless", "--frames", "400000", "--input", "input.txt", "--record",
-                                          "killed.replay"},
-                           dir.path, {}, dir.path + "/out.txt", dir.path + "/err.txt", &child));
+    ASSERT_TRUE(
+        StartChild(MORVELIN_EXE,
+                   {"--headless", "--frames", "400000", "--input", "input.txt", "--record", "killed.replay"},
+                   dir.path, {}, dir.path + "/out.txt", dir.path + "/err.txt", &child));
     SleepMillis(3500);
     ASSERT_FALSE(WaitChild(&child, 0)) << "the run ended by itself";
     KillChild(&child);
@@ -364,9 +369,9 @@ TEST_F(ReplayE2eTest, AKilledRecordingPlaysUpToItsLastFlush) {
                                                  std::to_string(frames), "--out", "again"});
     EXPECT_EQ(replayed.exitStatus, 4);
     fs::create_directories(dir.path + "/scripted");
-    GameRun scripted = RunGameProcess(dir.path, {"--headless", "--frames", std::to_string(frames + 1), "--input",
-                                                 "input.txt", "--capture", std::to_string(frames), "--out",
-                                                 "scripted"});
+    GameRun scripted =
+        RunGameProcess(dir.path, {"--headless", "--frames", std::to_string(frames + 1), "--input",
+                                  "input.txt", "--capture", std::to_string(frames), "--out", "scripted"});
     ASSERT_EQ(scripted.exitStatus, 0);
     auto wanted = Captures(dir.path + "/scripted");
     ASSERT_EQ(wanted.size(), 1u);
@@ -378,7 +383,8 @@ TEST_F(ReplayE2eTest, AKilledRecordingPlaysUpToItsLastFlush) {
 class ReplayWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb): no real window";
+        if (FindProgram("Xvfb").empty())
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb): no real window";
         ASSERT_FALSE(FindProgram("xdotool").empty()) << "xdotool is needed to type (package xdotool)";
         std::string error;
         ASSERT_TRUE(StartXDisplay(1024, 768, &display, &error)) << error;
@@ -394,7 +400,8 @@ class ReplayWindowTest : public ::testing::Test {
             "SDL_AUDIODRIVER=dummy",
             "SDL_RENDER_DRIVER=software",
             "SDL_FRAMEBUFFER_ACCELERATION=0",
-            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) + "/tests/lsan.supp:print_suppressions=0",
+            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
+                "/tests/lsan.supp:print_suppressions=0",
             "MORVELIN_FRAME_LOG=" + dir.path + "/" + log,
         };
         ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir.path, environment, dir.path + "/out.txt",
@@ -442,8 +449,8 @@ TEST_F(ReplayWindowTest, AMatchPlayedInTheWindowVerifiesHeadless) {
         std::ostringstream list;
         for (long f = 1; f <= shown; f += 20)
             list << (f > 1 ? "," : "") << f;
-        GameRun played =
-            RunGameProcess(dir.path, {"--headless", "--replay", "window.replay", "--capture", list.str(), "--out", out});
+        GameRun played = RunGameProcess(
+            dir.path, {"--headless", "--replay", "window.replay", "--capture", list.str(), "--out", out});
         ASSERT_EQ(played.exitStatus, 0) << played.err;
         std::vector<std::string> lines = Lines(played.out);
         ASSERT_EQ(lines.size(), 2u) << played.out;

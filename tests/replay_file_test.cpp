@@ -29,7 +29,8 @@ std::vector<Reading> SampleRun(int frames) {
         if (f % 7 == 3)
             for (int i = 0; i < 9; ++i)
                 run.push_back({Reading::SECONDS, uint32_t((f / 10) % 60), {}});
-        run.push_back({Reading::FRAME, f % 5 == 0 ? uint32_t(f / 5) * 2654435761u : uint32_t(f / 5) * 7u, {}});
+        run.push_back(
+            {Reading::FRAME, f % 5 == 0 ? uint32_t(f / 5) * 2654435761u : uint32_t(f / 5) * 7u, {}});
         for (int turn = 0; turn < 13; ++turn) {
             std::vector<uint32_t> words;
             if (turn == 4 && f % 11 == 0) words = {0x100, 0x62, 0x101, uint32_t(f)};
@@ -131,7 +132,7 @@ void ExpectReadings(const ReplayData& data, const std::vector<Reading>& run, siz
 
 struct Written {
     std::vector<uint8_t> file;
-    std::vector<size_t> flushSizes;   // the file's size after each flush
+    std::vector<size_t> flushSizes;    // the file's size after each flush
     std::vector<size_t> flushReadings; // readings noted by then
     std::vector<uint32_t> flushFrames;
     ReplayRecord end;
@@ -178,7 +179,8 @@ TEST(ReplayFile, EveryReadingComesBackInOrder) {
 
     ReplayData data;
     std::string error;
-    ASSERT_EQ(ReadReplay(written.file.data(), written.file.size(), &data, &error), ReplayLoad::Whole) << error;
+    ASSERT_EQ(ReadReplay(written.file.data(), written.file.size(), &data, &error), ReplayLoad::Whole)
+        << error;
     EXPECT_EQ(data.start.version, "1.0");
     EXPECT_TRUE(data.start.bestPresent);
     EXPECT_EQ(data.start.best, SampleStart().best);

@@ -53,10 +53,10 @@ struct Journal {
     ReplayData data;
     ReplayLoad load;
     ReplayCursor cursor;
-    bool delivering;   // the journal's own messages are on their way into the queue
-    bool exhausted;    // the game asked for more than the replay holds
-    bool stopAsked;    // ESC in the window, or a divergence: the game is to close
-    bool stopped;      // the player stopped it
+    bool delivering; // the journal's own messages are on their way into the queue
+    bool exhausted;  // the game asked for more than the replay holds
+    bool stopAsked;  // ESC in the window, or a divergence: the game is to close
+    bool stopped;    // the player stopped it
     bool diverged;
     std::string divergence;
     size_t nextBest;
@@ -132,12 +132,13 @@ void WriteBestReplay() {
     size_t size = 0;
     const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
     if (!bytes) {
-        if (!J.bestReplayFailed) std::fprintf(stderr, "morvelin: the session is too long to keep its replay\n");
+        if (!J.bestReplayFailed)
+            std::fprintf(stderr, "morvelin: the session is too long to keep its replay\n");
         J.bestReplayFailed = true;
         return;
     }
-    std::string temp = std::string(BEST_REPLAY_FILE) + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    constexpr const char* temp = "MorBest.replay.tmp";
+    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
     while (ok && size > 0) {
         ssize_t written = write(fd, bytes, size);
@@ -150,8 +151,8 @@ void WriteBestReplay() {
     }
     ok = ok && fsync(fd) == 0;
     if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), BEST_REPLAY_FILE) == 0) return;
-    if (fd >= 0) unlink(temp.c_str());
+    if (ok && rename(temp, BEST_REPLAY_FILE) == 0) return;
+    if (fd >= 0) unlink(temp);
     if (!J.bestReplayFailed) std::fprintf(stderr, "morvelin: cannot write %s\n", BEST_REPLAY_FILE);
     J.bestReplayFailed = true;
 }
@@ -316,7 +317,8 @@ void JournalNoteInput(uint32_t message, uintptr_t wParam) {
     ++J.pumpCount;
 }
 
-void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes) {
+void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                       size_t paletteBytes) {
     if (J.mode == Mode::Off) return;
     uint32_t digest = PictureDigest(indices, indexCount, palette, paletteBytes);
     ++J.frames;
@@ -349,7 +351,8 @@ void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t*
     }
     if (recorded != digest) {
         char what[96];
-        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest, recorded);
+        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest,
+                      recorded);
         Diverge(what);
         return;
     }
@@ -364,8 +367,8 @@ void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t*
                     RecordText(J.data.bests[J.nextBest]) + ")");
         ++J.nextBest;
     } else if (J.nextBest < J.data.bests.size() && J.data.bests[J.nextBest].frames == J.frames) {
-        Diverge("the recording has a new best here that the run does not (" + RecordText(J.data.bests[J.nextBest]) +
-                ")");
+        Diverge("the recording has a new best here that the run does not (" +
+                RecordText(J.data.bests[J.nextBest]) + ")");
     }
 }
 
@@ -463,7 +466,8 @@ int FinishJournal() {
         else if (J.frames != J.data.frames)
             Diverge("the run ended before the recording's end at frame " + std::to_string(J.data.frames));
         else if (!std::equal(recorded.scores, recorded.scores + REPLAY_GAMES, J.end.scores))
-            Diverge("the final scores differ (" + RecordText(J.end) + ", recorded " + RecordText(recorded) + ")");
+            Diverge("the final scores differ (" + RecordText(J.end) + ", recorded " + RecordText(recorded) +
+                    ")");
         // The mark "Mor" is the file's, set as it is saved: what counts is the spare byte and the total.
         else if (std::memcmp(recorded.best + 3, J.end.best + 3, REPLAY_BEST_BYTES - 3) != 0)
             Diverge("the final best record differs (" + BestBytesText(J.end.best) + ", recorded " +

@@ -46,7 +46,8 @@ void JournalPump(void (*backend)());
 bool JournalLetInput(uint32_t message, uintptr_t wParam);
 void JournalNoteInput(uint32_t message, uintptr_t wParam);
 // Every frame the frame loop shows, before it reaches the screen.
-void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes);
+void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                       size_t paletteBytes);
 
 // The player's files as the game reads them at start. The best file: the bytes read (at most
 // `room`), false when there is none. The music file: an open stream, null when there is none.

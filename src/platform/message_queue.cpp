@@ -67,7 +67,8 @@ void PostQuit(int) {
 
 void QueueInputMessage(uint32_t message, uintptr_t wParam) {
     if (!JournalLetInput(message, wParam)) return;
-    if (Queue.window != 0 && Push(Message{Queue.window, message, wParam, 0})) JournalNoteInput(message, wParam);
+    if (Queue.window != 0 && Push(Message{Queue.window, message, wParam, 0}))
+        JournalNoteInput(message, wParam);
 }
 
 namespace {

@@ -81,7 +81,8 @@ bool operator==(const ReplayRecord& a, const ReplayRecord& b) {
            std::memcmp(a.best, b.best, REPLAY_BEST_BYTES) == 0;
 }
 
-uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes) {
+uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                       size_t paletteBytes) {
     constexpr uint64_t P1 = 0x9E3779B185EBCA87ull;
     constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4Full;
     uint64_t h = 0x27D4EB2F165667C5ull;
@@ -203,7 +204,8 @@ void Put(ReplayWriter* w, int s, uint64_t value) {
 void EndRuns(ReplayWriter* w) {
     if (w->clockRun > 0) Put(w, STREAM_CLOCK, (uint64_t(w->clockRun) << 1) | 1);
     w->clockRun = 0;
-    if (w->secondsRun > 0) Put(w, STREAM_SECONDS, uint64_t(w->secondsRun - 1) * 64 + uint64_t(w->secondsValue));
+    if (w->secondsRun > 0)
+        Put(w, STREAM_SECONDS, uint64_t(w->secondsRun - 1) * 64 + uint64_t(w->secondsValue));
     w->secondsRun = 0;
     if (w->emptyPumps > 0) Put(w, STREAM_PUMPS, (uint64_t(w->emptyPumps) << 1) | 1);
     w->emptyPumps = 0;
@@ -324,7 +326,8 @@ void ReplayNoteSeconds(ReplayWriter* w, int seconds) {
         ++w->secondsRun;
         return;
     }
-    if (w->secondsRun > 0) Put(w, STREAM_SECONDS, uint64_t(w->secondsRun - 1) * 64 + uint64_t(w->secondsValue));
+    if (w->secondsRun > 0)
+        Put(w, STREAM_SECONDS, uint64_t(w->secondsRun - 1) * 64 + uint64_t(w->secondsValue));
     EnsureRoom(w, STREAM_SECONDS, 10);
     w->secondsValue = seconds;
     w->secondsRun = 1;
@@ -551,7 +554,8 @@ bool ReadStart(Reader& r, ReplayStart* start) {
 }
 
 // Checks one stretch's token streams; counts its frames and sees that its pumps and messages agree.
-const char* CheckStretch(const uint8_t* const* streams, const size_t* sizes, bool* haveDigest, uint32_t* frames) {
+const char* CheckStretch(const uint8_t* const* streams, const size_t* sizes, bool* haveDigest,
+                         uint32_t* frames) {
     uint64_t v;
     for (size_t at = 0; at < sizes[STREAM_CLOCK];) {
         if (!GetVarint(streams[STREAM_CLOCK], sizes[STREAM_CLOCK], &at, &v) || (v >> 1) > 0xFFFFFFFFu ||
@@ -574,8 +578,8 @@ const char* CheckStretch(const uint8_t* const* streams, const size_t* sizes, boo
     for (size_t at = 0; at < sizes[STREAM_MESSAGES]; ++messages) {
         uint64_t message, param;
         if (!GetVarint(streams[STREAM_MESSAGES], sizes[STREAM_MESSAGES], &at, &message) ||
-            !GetVarint(streams[STREAM_MESSAGES], sizes[STREAM_MESSAGES], &at, &param) || message > 0xFFFFFFFFu ||
-            param > 0xFFFFFFFFu)
+            !GetVarint(streams[STREAM_MESSAGES], sizes[STREAM_MESSAGES], &at, &param) ||
+            message > 0xFFFFFFFFu || param > 0xFFFFFFFFu)
             return "a message";
     }
     if (messages != messagesWanted) return "the messages of its pumps";
@@ -629,14 +633,16 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
     bool haveDigest = false;
     auto fault = [&](size_t recordAt, const std::string& what) {
         *error = what + " in record " + std::to_string(records + 1) + " (after frame " +
-                 std::to_string(out->frames) + "), near byte " + std::to_string(FileByteOf(decoded, recordAt));
+                 std::to_string(out->frames) + "), near byte " +
+                 std::to_string(FileByteOf(decoded, recordAt));
         return ReplayLoad::Damaged;
     };
     while (at < d.size()) {
         size_t recordAt = at;
         uint8_t kind = d[at++];
         uint64_t length;
-        if (!GetVarint(d.data(), d.size(), &at, &length) || length > d.size() - at || d.size() - at - length < 4) {
+        if (!GetVarint(d.data(), d.size(), &at, &length) || length > d.size() - at ||
+            d.size() - at - length < 4) {
             if (!inflated) break;
             return fault(recordAt, decoded.ended ? "a record runs past the end" : "the replay is cut off");
         }
@@ -680,7 +686,8 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
         case RECORD_END: {
             ReplayRecord record;
             if (!ReadMark(r, &record) || record.frames != out->frames)
-                return fault(recordAt, kind == RECORD_END ? "the end record is malformed" : "a best mark is malformed");
+                return fault(recordAt,
+                             kind == RECORD_END ? "the end record is malformed" : "a best mark is malformed");
             if (kind == RECORD_END) {
                 out->hasEnd = true;
                 out->end = record;

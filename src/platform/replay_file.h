@@ -36,7 +36,14 @@ constexpr size_t REPLAY_BEST_BYTES = 8;
 // What a replay holds of the files read at start; more is never read back.
 constexpr size_t REPLAY_MUSIC_MAX = 16u << 20;
 
-enum ReplayStream { STREAM_CLOCK, STREAM_SECONDS, STREAM_PUMPS, STREAM_MESSAGES, STREAM_FRAMES, STREAM_COUNT };
+enum ReplayStream {
+    STREAM_CLOCK,
+    STREAM_SECONDS,
+    STREAM_PUMPS,
+    STREAM_MESSAGES,
+    STREAM_FRAMES,
+    STREAM_COUNT
+};
 
 // What the run read once, at start.
 struct ReplayStart {
@@ -58,7 +65,8 @@ struct ReplayRecord {
 bool operator==(const ReplayRecord& a, const ReplayRecord& b);
 
 // A digest of one picture: its palette indices and its palette.
-uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes);
+uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                       size_t paletteBytes);
 
 // ---- Writing, as the run goes. Everything is allocated by ReplayWriterOpen; the notes and the
 // flushes allocate nothing.

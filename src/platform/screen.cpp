@@ -34,8 +34,8 @@ bool OpenScreen(int width, int height) {
 
 void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
     if (isFrame)
-        JournalFrameShown(indices, size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, reinterpret_cast<const uint8_t*>(palette),
-                          256 * sizeof(PaletteEntry));
+        JournalFrameShown(indices, size_t(SCREEN_WIDTH) * SCREEN_HEIGHT,
+                          reinterpret_cast<const uint8_t*>(palette), 256 * sizeof(PaletteEntry));
     if (PlatformIsHeadless())
         HeadlessPresent(indices, palette, isFrame);
     else

@@ -27,8 +27,7 @@ int ReplayFuzzOne(const uint8_t* data, size_t size) {
     for (int pumps = 0; pumps < 100000 && ReplayNextPump(&cursor, &count); ++pumps)
         for (int i = 0; i < count; ++i)
             FUZZ_CHECK(ReplayNextMessage(&cursor, &message, &param));
-    for (int i = 0; i < 100000 && ReplayNextClock(&cursor, &value); ++i) {
-    }
+    for (int i = 0; i < 100000 && ReplayNextClock(&cursor, &value); ++i) {}
     for (int i = 0; i < 100000 && ReplayNextSeconds(&cursor, &count); ++i)
         FUZZ_CHECK(count >= 0 && count < 60);
     return 0;
