@@ -180,21 +180,31 @@ std::vector<std::vector<std::pair<uint32_t, uint32_t>>> Pumps(const ReplayData& 
 
 class ReplayE2eTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    // The match recorded, once per test program, and only by the tests that play it back; with
+    // every frame captured and the sound when they are compared.
+    static const GameRun& Record(bool withCaptures = false) {
+        if (recordedOnce) return run;
+        recordedOnce = true;
         match = MatchScript();
         WriteFile(recorded.path + "/Morvelin.sqm", Music());
         WriteFile(recorded.path + "/input.txt", match.script);
         fs::create_directories(recorded.path + "/frames");
-        // Every frame captured, and the sound.
-        run = RunGameProcess(recorded.path,
-                             {"--headless", "--frames", std::to_string(match.last), "--input", "input.txt",
-                              "--record", "match.replay", "--capture", "1-" + std::to_string(match.last),
-                              "--out", "frames", "--audio", "match.wav"});
+        std::vector<std::string> args = {"--headless",  "--frames",  std::to_string(match.last),
+                                         "--input",     "input.txt", "--record",
+                                         "match.replay"};
+        if (withCaptures)
+            args.insert(args.end(), {"--capture", "1-" + std::to_string(match.last), "--out", "frames",
+                                     "--audio", "match.wav"});
+        run = RunGameProcess(recorded.path, args);
+        return run;
     }
+    static bool recordedOnce;
     static Match match;
     static RunDir recorded;
     static GameRun run;
 };
+
+bool ReplayE2eTest::recordedOnce = false;
 
 Match ReplayE2eTest::match;
 RunDir ReplayE2eTest::recorded;
@@ -203,7 +213,7 @@ GameRun ReplayE2eTest::run;
 // The replay plays in a directory that holds neither the music nor the player's best: both come
 // from the replay, and nothing there is written.
 TEST_F(ReplayE2eTest, AHeadlessRecordingPlaysBackFrameForFrameAndSampleForSample) {
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(Record(true).exitStatus, 0) << run.err;
     ASSERT_EQ(run.out, "frames " + std::to_string(match.last) + "\n");
     RunDir replay;
     fs::create_directories(replay.path + "/frames");
@@ -234,7 +244,7 @@ TEST_F(ReplayE2eTest, AHeadlessRecordingPlaysBackFrameForFrameAndSampleForSample
 // The match that raised the best left its replay beside the best file: it ends in the frame of
 // the new best, and verifies.
 TEST_F(ReplayE2eTest, TheBestMatchsReplayIsKeptAndVerifies) {
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(Record().exitStatus, 0) << run.err;
     ASSERT_TRUE(FileExists(recorded.path + "/MorBest.replay"));
     EXPECT_FALSE(FileExists(recorded.path + "/MorBest.replay.tmp"));
     ReplayData best = Load(recorded.path + "/MorBest.replay");
@@ -260,7 +270,7 @@ TEST_F(ReplayE2eTest, TheBestMatchsReplayIsKeptAndVerifies) {
 // Lane 0's dart of game 0 thrown one frame earlier than recorded: the replay stops at the frame
 // where that first shows, which a run scripted that way finds by itself.
 TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers) {
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(Record().exitStatus, 0) << run.err;
     ReplayData data = Load(recorded.path + "/match.replay");
     auto pumps = Pumps(data);
     // Headless, a frame's wait is 13 pumps; the key goes down in the first pump after the flip.
@@ -306,7 +316,7 @@ TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers
 
 // Refused before anything starts, with the place: no window, no frames, no file written.
 TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(Record().exitStatus, 0) << run.err;
     std::string bytes = ReadFile(recorded.path + "/match.replay");
     std::string changed = bytes;
     changed[bytes.size() / 2] = char(changed[bytes.size() / 2] ^ 0x10);
