@@ -191,7 +191,7 @@ bool StartRecording(const char* path, std::string* error) {
 bool StartReplay(const char* path, std::string* error) {
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
-    if (!ReadWholeFile(path, size_t(1) << 30, &bytes, &tooLarge)) {
+    if (!ReadWholeFile(path, size_t(128) << 20, &bytes, &tooLarge)) {
         *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
         return false;
     }
