@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
+#include "platform/window.h"
 #include "support/game_child.h"
 #include "support/run_game_process.h"
 #include "support/x_display.h"
@@ -37,7 +38,7 @@ std::string Music() {
 // The countdowns of a game whose play starts in frame `firstPlay`, drawn by the game's own
 // generator on the headless clock; the seed carries over from game to game as in the run.
 void Countdowns(int firstPlay, int32_t* out) {
-    Platform().headless = true;
+    ChooseBackend(true);
     HeadlessSetTicks(13u * static_cast<uint32_t>(firstPlay - 1));
     for (int i = 0; i < 3; ++i)
         out[i] = RandomRange(30, 400);
@@ -60,7 +61,7 @@ Match MatchScript() {
     Match match;
     std::ostringstream script;
     auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
-    RandomSeed = 1;
+    ResetRandom();
     int32_t c[3];
     tap(70, "space");
     int p = 72;
@@ -274,7 +275,7 @@ TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers
     ReplayData data = Load(recorded.path + "/match.replay");
     auto pumps = Pumps(data);
     // Headless, a frame's wait is 13 pumps; the key goes down in the first pump after the flip.
-    constexpr uint32_t KEYDOWN = 0x100, NUMPAD1 = 0x61;
+    constexpr uint32_t KEYDOWN = uint32_t(InputKind::KeyDown), NUMPAD1 = uint32_t(GameKey::Pad1);
     size_t found = pumps.size();
     for (size_t p = 0; p < pumps.size() && found == pumps.size(); ++p)
         for (const auto& message : pumps[p])

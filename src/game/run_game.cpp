@@ -32,6 +32,8 @@ void StartUp(MatchState& match) {
     for (const SoundLoad& sound : EffectLoads)
         LoadWaveResource(sound.name, sound.slot);
     ReadBestFile();
+    // Read at start, written at the close, whichever way the close comes.
+    SetShutdownSave(WriteBestFile);
     match.musicLoop = 1;
     match.musicPlaying = 1;
     LoadMusicFile();
@@ -47,10 +49,6 @@ void StartUp(MatchState& match) {
         score = SCORE_NOT_PLAYED;
     PlaySoundSlot(SOUND_MORVELIN, PLAY_RESTART);
 }
-
-} // namespace
-
-namespace {
 
 void RunScenes(MatchState& match) {
     for (;;) {

@@ -5,8 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/warn.h"
 
 #include <cerrno>
 #include <cstring>
@@ -133,7 +132,7 @@ void WriteBestReplay() {
     const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
     if (!bytes) {
         if (!J.bestReplayFailed)
-            std::fprintf(stderr, "morvelin: the session is too long to keep its replay\n");
+            Warn("the session is too long to keep its replay");
         J.bestReplayFailed = true;
         return;
     }
@@ -153,7 +152,7 @@ void WriteBestReplay() {
     if (fd >= 0) ok = close(fd) == 0 && ok;
     if (ok && rename(temp, BEST_REPLAY_FILE) == 0) return;
     if (fd >= 0) unlink(temp);
-    if (!J.bestReplayFailed) std::fprintf(stderr, "morvelin: cannot write %s\n", BEST_REPLAY_FILE);
+    if (!J.bestReplayFailed) Warn("cannot write %s", BEST_REPLAY_FILE);
     J.bestReplayFailed = true;
 }
 
@@ -218,108 +217,93 @@ bool JournalReplaying() {
     return J.mode == Mode::Replay;
 }
 
-uint32_t JournalTicks(uint32_t (*backend)()) {
+namespace {
+
+// The table in force while the journal runs: the chosen back-end's, with the readings and the
+// frames passing through here.
+struct JournalTable {
+    PlatformBackend table;
+    const PlatformBackend* inner;
+};
+JournalTable Wrapper;
+
+bool Headless() {
+    return Wrapper.inner == &HeadlessBackend;
+}
+
+uint32_t Ticks() {
     if (J.mode == Mode::Record) {
-        uint32_t value = backend();
+        uint32_t value = Wrapper.inner->ticks();
         ReplayNoteClock(J.writer, value);
         return value;
     }
-    if (J.mode != Mode::Replay) return backend();
     uint32_t value = J.cursor.clock;
     if (!J.exhausted && !ReplayNextClock(&J.cursor, &value)) J.exhausted = true;
-    if (PlatformIsHeadless()) {
+    if (Headless()) {
         // The virtual clock follows the recorded one, so the sound is mixed as it was.
         HeadlessSetTicks(value);
         return value;
     }
     // In the window, at the pace of the recording: each reading waits for its moment.
-    uint32_t real = SdlTicks();
+    uint32_t (*real)() = Wrapper.inner->ticks;
     if (!J.paced || value - J.paceRecorded > 0x7FFFFFFFu) {
         J.paced = true;
         J.paceRecorded = value;
-        J.paceReal = real;
+        J.paceReal = real();
     }
     uint32_t due = value - J.paceRecorded;
-    while (!J.stopAsked && SdlTicks() - J.paceReal < due) {
-        // Too far behind (the machine stalled): the recording's pace is taken up from here.
-        if (due - (SdlTicks() - J.paceReal) > 1000) break;
-        SdlSleep(1);
+    while (!J.stopAsked && real() - J.paceReal < due) {
+        // Far ahead (a pause in the recording): no waiting longer than a second at a time.
+        if (due - (real() - J.paceReal) > 1000) break;
+        Wrapper.inner->sleep(1);
     }
-    if (SdlTicks() - J.paceReal > due + 250) {
+    // Far behind (the machine stalled): the recording's pace is taken up from here.
+    if (real() - J.paceReal > due + 250) {
         J.paceRecorded = value;
-        J.paceReal = SdlTicks();
+        J.paceReal = real();
     }
     return value;
 }
 
-int JournalLocalSeconds(int (*backend)()) {
+int LocalSeconds() {
     if (J.mode == Mode::Record) {
-        int seconds = backend();
+        int seconds = Wrapper.inner->localSeconds();
         ReplayNoteSeconds(J.writer, seconds);
         return seconds;
     }
-    if (J.mode != Mode::Replay) return backend();
     int seconds = J.cursor.seconds;
     if (!J.exhausted && !ReplayNextSeconds(&J.cursor, &seconds)) J.exhausted = true;
     return seconds;
 }
 
-void JournalPump(void (*backend)()) {
+void Pump() {
     if (J.mode == Mode::Record) {
         J.inPump = true;
         J.pumpCount = 0;
-        backend();
+        Wrapper.inner->pump();
         J.inPump = false;
         ReplayNotePump(J.writer, J.pumpMessages, J.pumpParams, J.pumpCount);
         return;
     }
-    if (J.mode != Mode::Replay) {
-        backend();
-        return;
-    }
-    if (PlatformIsHeadless()) {
-        // As the headless back-end's own pump: the virtual clock moves on by 1 ms.
-        HeadlessAdvanceTicks(1);
-    } else {
-        // The window stays alive and listens for ESC and the close command; nothing else of the
-        // player's reaches the game.
-        SdlPumpInput();
-    }
+    // The window stays alive and listens for ESC and the close command; nothing else of the
+    // player's reaches the game. Headless, the script has no say.
+    if (!Headless()) Wrapper.inner->pump();
     int count = 0;
     if (!J.stopAsked && !J.exhausted && !ReplayNextPump(&J.cursor, &count)) J.exhausted = true;
     J.delivering = true;
     if (J.stopAsked || J.exhausted) {
-        QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+        PushInputEvent(InputKind::Close, GameKey::None);
     } else {
         for (int i = 0; i < count; ++i) {
-            uint32_t message = 0, param = 0;
-            if (!ReplayNextMessage(&J.cursor, &message, &param)) break;
-            QueueInputMessage(message, param);
+            uint32_t kind = 0, key = 0;
+            if (!ReplayNextMessage(&J.cursor, &kind, &key)) break;
+            PushInputEvent(static_cast<InputKind>(kind), static_cast<GameKey>(key));
         }
     }
     J.delivering = false;
 }
 
-bool JournalLetInput(uint32_t message, uintptr_t wParam) {
-    if (J.mode != Mode::Replay || J.delivering) return true;
-    bool close = message == WM_SYSCOMMAND || (message == WM_KEYDOWN && wParam == VK_ESCAPE);
-    if (close && !J.stopAsked) {
-        J.stopAsked = true;
-        J.stopped = true;
-    }
-    return false;
-}
-
-void JournalNoteInput(uint32_t message, uintptr_t wParam) {
-    if (J.mode != Mode::Record || !J.inPump || J.pumpCount >= PUMP_MESSAGES_MAX) return;
-    J.pumpMessages[J.pumpCount] = message;
-    J.pumpParams[J.pumpCount] = static_cast<uint32_t>(wParam);
-    ++J.pumpCount;
-}
-
-void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
-                       size_t paletteBytes) {
-    if (J.mode == Mode::Off) return;
+void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes) {
     uint32_t digest = PictureDigest(indices, indexCount, palette, paletteBytes);
     ++J.frames;
     if (J.mode == Mode::Record) {
@@ -351,8 +335,7 @@ void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t*
     }
     if (recorded != digest) {
         char what[96];
-        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest,
-                      recorded);
+        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest, recorded);
         Diverge(what);
         return;
     }
@@ -370,6 +353,44 @@ void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t*
         Diverge("the recording has a new best here that the run does not (" +
                 RecordText(J.data.bests[J.nextBest]) + ")");
     }
+}
+
+void Present(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    if (isFrame)
+        FrameShown(indices, size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, reinterpret_cast<const uint8_t*>(palette),
+                   256 * sizeof(PaletteEntry));
+    Wrapper.inner->present(indices, palette, isFrame);
+}
+
+} // namespace
+
+void InstallJournal() {
+    if (J.mode == Mode::Off) return;
+    Wrapper.inner = &Backend();
+    Wrapper.table = *Wrapper.inner;
+    Wrapper.table.name = "journal";
+    Wrapper.table.ticks = Ticks;
+    Wrapper.table.localSeconds = LocalSeconds;
+    Wrapper.table.pump = Pump;
+    Wrapper.table.present = Present;
+    InstallBackend(&Wrapper.table);
+}
+
+bool JournalLetInput(InputKind kind, GameKey key) {
+    if (J.mode != Mode::Replay || J.delivering) return true;
+    bool close = kind == InputKind::Close || (kind == InputKind::KeyDown && key == GameKey::Escape);
+    if (close && !J.stopAsked) {
+        J.stopAsked = true;
+        J.stopped = true;
+    }
+    return false;
+}
+
+void JournalNoteInput(InputKind kind, GameKey key) {
+    if (J.mode != Mode::Record || !J.inPump || J.pumpCount >= PUMP_MESSAGES_MAX) return;
+    J.pumpMessages[J.pumpCount] = static_cast<uint32_t>(kind);
+    J.pumpParams[J.pumpCount] = static_cast<uint32_t>(key);
+    ++J.pumpCount;
 }
 
 bool JournalReadBestFile(const char* name, uint8_t* out, size_t room, size_t* got) {
@@ -442,6 +463,7 @@ uint32_t JournalFrames() {
 }
 
 int FinishJournal() {
+    if (J.mode != Mode::Off) InstallBackend(nullptr);
     if (J.mode == Mode::Record) {
         if (!J.startWritten) ReplayWriterStart(J.writer, J.start);
         if (!J.endNoted) J.end = ReplayRecord{};
@@ -452,7 +474,7 @@ int FinishJournal() {
         // No fsync: what was written survives the process, and the close stays quick.
         if (J.fd >= 0) {
             fileOk = close(J.fd) == 0 && fileOk;
-            if (!fileOk) std::fprintf(stderr, "morvelin: cannot write %s\n", J.path.c_str());
+            if (!fileOk) Warn("cannot write %s", J.path.c_str());
         }
         J.mode = Mode::Off;
         return fileOk || J.fd < 0 ? 0 : 1;
@@ -474,7 +496,7 @@ int FinishJournal() {
                     BestBytesText(recorded.best) + ")");
     }
     if (J.diverged) {
-        std::fprintf(stderr, "morvelin: %s\n", J.divergence.c_str());
+        Warn("%s", J.divergence.c_str());
         return REPLAY_DIVERGES;
     }
     if (J.stopped) {
@@ -483,8 +505,7 @@ int FinishJournal() {
     }
     if (J.load == ReplayLoad::CutShort) {
         std::printf("%s\n", J.endNoted ? RecordText(J.end).c_str() : "scores - - - best -");
-        std::fprintf(stderr, "morvelin: the replay ends at frame %u: the recording stops there (cut short)\n",
-                     J.frames);
+        Warn("the replay ends at frame %u: the recording stops there (cut short)", J.frames);
         return REPLAY_CUT_SHORT;
     }
     std::printf("%s\n", RecordText(recorded).c_str());

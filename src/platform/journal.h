@@ -1,5 +1,5 @@
-// The journal of a run: it sits between the game and the back-end's clock, local seconds and
-// message pump, and around the reads of the best file and the music file. Recording, it notes
+// The journal of a run: a wrapper around the back-end's clock, local seconds, pump and present,
+// and around the reads of the best file and the music file. Recording, it notes
 // every reading as it passes, with a digest of every picture shown, into a replay file
 // (--record) and into memory, from which the replay of a best match is written beside the best
 // file as "MorBest.replay". Replaying, the readings come from a replay file instead of the
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/replay_file.h"
+#include "platform/window.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,17 +38,14 @@ bool StartReplay(const char* path, std::string* error);
 bool JournalRecording();
 bool JournalReplaying();
 
-// The readings, wrapped around the back-end's own.
-uint32_t JournalTicks(uint32_t (*backend)());
-int JournalLocalSeconds(int (*backend)());
-void JournalPump(void (*backend)());
-// Back-end input on its way into the message queue: false when it is not to be queued (a
-// replay takes its messages from the file). JournalNoteInput: it was queued.
-bool JournalLetInput(uint32_t message, uintptr_t wParam);
-void JournalNoteInput(uint32_t message, uintptr_t wParam);
-// Every frame the frame loop shows, before it reaches the screen.
-void JournalFrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
-                       size_t paletteBytes);
+// Puts the journal's table around the chosen back-end: once the back-end is chosen, before the
+// window opens. Nothing when neither recording nor replaying.
+void InstallJournal();
+
+// Back-end input on its way into the ring of input events: false when it is not to go in (a
+// replay takes its events from the file). JournalNoteInput: it went in.
+bool JournalLetInput(InputKind kind, GameKey key);
+void JournalNoteInput(InputKind kind, GameKey key);
 
 // The player's files as the game reads them at start. The best file: the bytes read (at most
 // `room`), false when there is none. The music file: an open stream, null when there is none.

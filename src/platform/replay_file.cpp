@@ -2,6 +2,8 @@
 // The layout is told in replay_file.h and README.md.
 #include "platform/replay_file.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -21,8 +21,6 @@
 //             showing the same picture as the one before.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -3,6 +3,8 @@
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <SDL.h>
 
@@ -25,28 +27,28 @@ struct SdlState {
 
 SdlState Sdl;
 
-uint32_t VirtualKeyOf(const SDL_Keysym& key) {
+GameKey GameKeyOf(const SDL_Keysym& key) {
     switch (key.scancode) {
     // The keypad keys count only with Num Lock on; without it they are cursor keys to the game,
     // which has no use for them.
     case SDL_SCANCODE_KP_1:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD1 : 0;
+        return (key.mod & KMOD_NUM) ? GameKey::Pad1 : GameKey::None;
     case SDL_SCANCODE_KP_2:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD2 : 0;
+        return (key.mod & KMOD_NUM) ? GameKey::Pad2 : GameKey::None;
     case SDL_SCANCODE_KP_3:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD3 : 0;
+        return (key.mod & KMOD_NUM) ? GameKey::Pad3 : GameKey::None;
     case SDL_SCANCODE_SPACE:
-        return VK_SPACE;
+        return GameKey::Space;
     case SDL_SCANCODE_ESCAPE:
-        return VK_ESCAPE;
+        return GameKey::Escape;
     case SDL_SCANCODE_UP:
-        return VK_UP;
+        return GameKey::Up;
     case SDL_SCANCODE_A:
-        return VK_A;
+        return GameKey::A;
     case SDL_SCANCODE_Z:
-        return VK_Z;
+        return GameKey::Z;
     default:
-        return 0;
+        return GameKey::None;
     }
 }
 
@@ -80,9 +82,10 @@ void SaveScreenshot() {
         if (stat(name, &info) == 0) continue;
         // Only now: the frames themselves need no RGB picture.
         StoreShownPicture(Sdl.shown, Sdl.palette);
-        WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (!WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", name);
         return;
     }
+    Warn("no screenshot: morvelin-001.png to morvelin-999.png all exist");
 }
 
 void Draw() {
@@ -108,6 +111,7 @@ bool SdlCreateWindow() {
     bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_SetError("no display to show a window on");
         return false;
     }
     Sdl.videoStarted = true;
@@ -161,17 +165,17 @@ void SdlPumpInput() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            PushInputEvent(InputKind::Close, GameKey::None);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keysym& key = event.key.keysym;
             bool down = event.type == SDL_KEYDOWN;
             if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
-                if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+                if (down) PushInputEvent(InputKind::Close, GameKey::None);
                 break;
             }
             // The conveniences of this port never reach the game's input words.
@@ -184,17 +188,17 @@ void SdlPumpInput() {
                 if (down && !event.key.repeat) SaveScreenshot();
                 break;
             }
-            uint32_t vk = VirtualKeyOf(key);
-            if (vk != 0) QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, vk);
+            GameKey game = GameKeyOf(key);
+            if (game != GameKey::None) PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, game);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            InputKind kind = event.type == SDL_MOUSEBUTTONDOWN ? InputKind::KeyDown : InputKind::KeyUp;
             if (event.button.button == SDL_BUTTON_LEFT)
-                QueueInputMessage(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0);
+                PushInputEvent(kind, GameKey::LeftButton);
             else if (event.button.button == SDL_BUTTON_RIGHT)
-                QueueInputMessage(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0);
+                PushInputEvent(kind, GameKey::RightButton);
             break;
         }
         default:
@@ -243,3 +247,26 @@ bool SdlOpenJoystick() {
     Sdl.joystick = SDL_JoystickOpen(0);
     return Sdl.joystick != nullptr;
 }
+
+const char* SdlLastError() {
+    return SDL_GetError();
+}
+
+namespace {
+
+// The blanking flips at release are shown like any picture.
+void SdlPresentFrame(const uint8_t* indices, const PaletteEntry* palette, bool) {
+    SdlPresent(indices, palette);
+}
+
+} // namespace
+
+const PlatformBackend SdlBackend =
+    {
+        "sdl",           SdlTicks,         SdlLocalSeconds,     SdlSleep,
+        [] {}, // the wall clock moves by itself
+        SdlCreateWindow, SdlDestroyWindow, SdlHideMousePointer, SdlPumpInput,
+        SdlOpenJoystick, SdlOpenScreen,    SdlPresentFrame,     SdlRefreshPalette,
+        SdlCloseScreen,  SdlMessageBox,    SdlOpenSound,        SdlCloseSound,
+        SdlLockSound,    SdlUnlockSound,   SdlSoundInfo,        SdlLastError,
+};

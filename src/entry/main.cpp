@@ -1,7 +1,10 @@
+// main(): --help, the command line read into the options, the journal (a recording or a replay),
+// then the game; headless runs and replays end by saying how many frames they showed.
+#include "entry/command_line.h"
+#include "entry/entry.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
-#include "shell/command_line.h"
-#include "shell/shell.h"
+#include "platform/warn.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
-        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+        Warn("%s", error.c_str());
         PrintUsage(stderr);
         return 2;
     }
@@ -35,17 +38,17 @@ int main(int argc, char** argv) {
     bool replaying = !options.replayPath.empty();
     if (replaying) {
         if (!StartReplay(options.replayPath.c_str(), &error)) {
-            std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+            Warn("%s", error.c_str());
             return REPLAY_UNREADABLE;
         }
     } else if (!options.recordPath.empty()) {
         if (!StartRecording(options.recordPath.c_str(), &error)) {
-            std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+            Warn("%s", error.c_str());
             return 2;
         }
     } else if (KeepBestReplay() && !StartRecording(nullptr, &error)) {
         // Only the best match's replay is lost.
-        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+        Warn("%s", error.c_str());
     }
     int status = WinMain();
     if (replaying)

@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "entry/command_line.h"
 
 #include "platform/window.h"
 
@@ -21,22 +21,20 @@ bool ParseNumber(const std::string& text, int minimum, int* out) {
 
 struct KeyName {
     const char* name;
-    uint32_t downMessage;
-    uint32_t upMessage;
-    uint32_t key;
+    GameKey key;
 };
 
 constexpr KeyName KeyNames[] = {
-    {"kp1", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD1},
-    {"kp2", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD2},
-    {"kp3", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD3},
-    {"space", WM_KEYDOWN, WM_KEYUP, VK_SPACE},
-    {"escape", WM_KEYDOWN, WM_KEYUP, VK_ESCAPE},
-    {"up", WM_KEYDOWN, WM_KEYUP, VK_UP},
-    {"a", WM_KEYDOWN, WM_KEYUP, VK_A},
-    {"z", WM_KEYDOWN, WM_KEYUP, VK_Z},
-    {"lbutton", WM_LBUTTONDOWN, WM_LBUTTONUP, 0},
-    {"rbutton", WM_RBUTTONDOWN, WM_RBUTTONUP, 0},
+    {"kp1", GameKey::Pad1},
+    {"kp2", GameKey::Pad2},
+    {"kp3", GameKey::Pad3},
+    {"space", GameKey::Space},
+    {"escape", GameKey::Escape},
+    {"up", GameKey::Up},
+    {"a", GameKey::A},
+    {"z", GameKey::Z},
+    {"lbutton", GameKey::LeftButton},
+    {"rbutton", GameKey::RightButton},
 };
 
 const KeyName* FindKey(const std::string& name) {
@@ -83,17 +81,17 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
         int frame = 0;
         bool ok = ParseNumber(parts[0], 1, &frame);
         if (ok && parts.size() == 2 && parts[1] == "close") {
-            events->push_back(ScriptEvent{frame, WM_SYSCOMMAND, 0});
+            events->push_back(ScriptEvent{frame, {InputKind::Close, GameKey::None}});
             continue;
         }
         const KeyName* key = ok && parts.size() == 3 ? FindKey(parts[2]) : nullptr;
         if (key && parts[1] == "down") {
-            events->push_back(ScriptEvent{frame, key->downMessage, key->key});
+            events->push_back(ScriptEvent{frame, {InputKind::KeyDown, key->key}});
         } else if (key && parts[1] == "up") {
-            events->push_back(ScriptEvent{frame, key->upMessage, key->key});
+            events->push_back(ScriptEvent{frame, {InputKind::KeyUp, key->key}});
         } else if (key && parts[1] == "tap") {
-            events->push_back(ScriptEvent{frame, key->downMessage, key->key});
-            events->push_back(ScriptEvent{frame + 1, key->upMessage, key->key});
+            events->push_back(ScriptEvent{frame, {InputKind::KeyDown, key->key}});
+            events->push_back(ScriptEvent{frame + 1, {InputKind::KeyUp, key->key}});
         } else {
             *error = "input line " + std::to_string(number) + ": cannot read \"" + line + "\"";
             return false;
