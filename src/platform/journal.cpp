@@ -131,8 +131,7 @@ void WriteBestReplay() {
     size_t size = 0;
     const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
     if (!bytes) {
-        if (!J.bestReplayFailed)
-            Warn("the session is too long to keep its replay");
+        if (!J.bestReplayFailed) Warn("the session is too long to keep its replay");
         J.bestReplayFailed = true;
         return;
     }
@@ -335,7 +334,8 @@ void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palett
     }
     if (recorded != digest) {
         char what[96];
-        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest, recorded);
+        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest,
+                      recorded);
         Diverge(what);
         return;
     }
