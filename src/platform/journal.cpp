@@ -423,6 +423,9 @@ std::FILE* JournalOpenMusicFile(const char* name) {
         std::FILE* file = std::fopen(name, "rb");
         std::FILE* copy = file ? std::fopen(name, "rb") : nullptr;
         J.start.musicPresent = file != nullptr;
+        if (copy && std::fseek(copy, 0, SEEK_END) == 0 && std::ftell(copy) > long(REPLAY_MUSIC_MAX))
+            Warn("%s is larger than a replay keeps (16 MiB): its replays will diverge", name);
+        if (copy) std::rewind(copy);
         if (!J.startWritten) {
             ReplayWriterStart(J.writer, J.start, copy);
             J.startWritten = true;
@@ -477,7 +480,8 @@ int FinishJournal() {
             if (!fileOk) Warn("cannot write %s", J.path.c_str());
         }
         J.mode = Mode::Off;
-        return fileOk || J.fd < 0 ? 0 : 1;
+        // The run's own status stands; the warning says the recording is not whole.
+        return REPLAY_MATCHES;
     }
     if (J.mode != Mode::Replay) return 0;
     J.mode = Mode::Off;
