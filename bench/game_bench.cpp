@@ -107,6 +107,7 @@ void BM_WholeMatch(benchmark::State& state) {
 
     long peakKb = 0;
     double seconds = 0;
+    double cpuSeconds = 0; // the processor time of the run, steadier than its length on a busy machine
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         pid_t pid = fork();
@@ -131,6 +132,8 @@ void BM_WholeMatch(benchmark::State& state) {
             break;
         }
         seconds += elapsed;
+        cpuSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         peakKb = std::max(peakKb, usage.ru_maxrss);
     }
     for (const char* name :
@@ -143,6 +146,7 @@ void BM_WholeMatch(benchmark::State& state) {
     state.counters["peak_rss_kB"] = double(peakKb);
     state.counters["music"] = withMusic ? 1 : 0;
     state.counters["us_per_frame"] = seconds * 1e6 / (double(lastFrame) * double(state.iterations()));
+    state.counters["cpu_us_per_frame"] = cpuSeconds * 1e6 / (double(lastFrame) * double(state.iterations()));
 }
 
 BENCHMARK(BM_WholeMatch)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -48,6 +48,7 @@ struct Journal {
     bool endNoted;
     ReplayRecord end;
     bool bestReplayFailed;
+    bool bestReplayWritten;
     // Replaying.
     ReplayData data;
     ReplayLoad load;
@@ -126,7 +127,8 @@ bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>* out, bo
     return true;
 }
 
-// Beside the best file, whole or not at all, as the best file itself is saved.
+// Beside the best file, whole or not at all, as the best file itself is saved. It reaches the
+// disk at the close (SyncBestReplay): a wait for the disk here would stall the result table.
 void WriteBestReplay() {
     size_t size = 0;
     const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
@@ -147,12 +149,24 @@ void WriteBestReplay() {
             size -= static_cast<size_t>(written);
         }
     }
-    ok = ok && fsync(fd) == 0;
     if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (ok && rename(temp, BEST_REPLAY_FILE) == 0) return;
+    if (ok && rename(temp, BEST_REPLAY_FILE) == 0) {
+        J.bestReplayWritten = true;
+        return;
+    }
     if (fd >= 0) unlink(temp);
     if (!J.bestReplayFailed) Warn("cannot write %s", BEST_REPLAY_FILE);
     J.bestReplayFailed = true;
+}
+
+void SyncBestReplay() {
+    if (!J.bestReplayWritten) return;
+    for (const char* name : {BEST_REPLAY_FILE, "."}) {
+        int fd = open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fsync(fd);
+        close(fd);
+    }
 }
 
 } // namespace
@@ -474,6 +488,7 @@ int FinishJournal() {
         bool fileOk = ReplayWriterFileOk(J.writer);
         ReplayWriterClose(J.writer, J.end);
         J.writer = nullptr;
+        SyncBestReplay();
         // No fsync: what was written survives the process, and the close stays quick.
         if (J.fd >= 0) {
             fileOk = close(J.fd) == 0 && fileOk;
