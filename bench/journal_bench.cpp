@@ -6,12 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr double FRAME_S = 0.013;
+constexpr double FRAME_NS = 13e6;
+
+// The share of a 13 ms frame that `ns` nanoseconds a frame take, in per cent.
+double ShareOfFrame(std::chrono::steady_clock::time_point start, benchmark::State& state) {
+    double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return 100.0 * ns / double(state.iterations()) / FRAME_NS;
+}
 
 // A picture of a play scene's kind: large runs of one colour, sprites of many.
 std::vector<uint8_t> Picture() {
@@ -23,11 +30,11 @@ std::vector<uint8_t> Picture() {
 
 void BM_PictureDigest(benchmark::State& state) {
     std::vector<uint8_t> indices = Picture(), palette(1024, 40);
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(
             PictureDigest(indices.data(), indices.size(), palette.data(), palette.size()));
-    state.counters["share_of_frame_pct"] = benchmark::Counter(
-        FRAME_S / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["share_of_frame_pct"] = ShareOfFrame(start, state);
 }
 BENCHMARK(BM_PictureDigest);
 
@@ -37,6 +44,7 @@ void BM_RecordOneFrame(benchmark::State& state) {
     ReplayWriter* w = ReplayWriterOpen(fileno(file), 64u << 20);
     ReplayWriterStart(w, ReplayStart{});
     uint32_t clock = 0, frame = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ReplayNoteClock(w, clock);
         ReplayNoteClock(w, clock);
@@ -48,10 +56,9 @@ void BM_RecordOneFrame(benchmark::State& state) {
         }
         if (++frame % 77 == 0) ReplayFlush(w);
     }
+    state.counters["share_of_frame_pct"] = ShareOfFrame(start, state);
     ReplayWriterClose(w, ReplayRecord{});
     std::fclose(file);
-    state.counters["share_of_frame_pct"] = benchmark::Counter(
-        FRAME_S / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecordOneFrame);
 

@@ -62,8 +62,7 @@ bool HeadlessOpenScreen(int, int) {
     return true;
 }
 
-void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
-    StoreShownPicture(indices, palette);
+void HeadlessPresent(const uint8_t*, const PaletteEntry*, bool isFrame) {
     if (!isFrame) return;
     int frame = ++Headless.framesShown;
     const PlatformOptions& options = Platform();
@@ -85,6 +84,7 @@ void HeadlessFrameWaitTurn() {
 }
 void Nothing() {}
 void NothingWithMs(int) {}
+void NothingWithTick(uint32_t) {}
 void NothingWithPalette(const PaletteEntry*) {}
 bool Yes() {
     return true;
@@ -107,6 +107,7 @@ const PlatformBackend HeadlessBackend = {
     HeadlessLocalSeconds,
     NothingWithMs,
     HeadlessFrameWaitTurn,
+    NothingWithTick, // the clock moves only with the turns of the frame wait
     Yes,
     Nothing,
     Nothing,

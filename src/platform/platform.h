@@ -32,6 +32,9 @@ struct PlatformOptions {
     std::string captureDir;
     std::string recordPath; // --record: the replay of this run
     std::string replayPath; // --replay: the run to play back
+    // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
+    // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
+    std::string renderer = "auto";
 };
 
 // The options of this run; set once by the entry before anything starts.

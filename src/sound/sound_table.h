@@ -2,12 +2,11 @@
 // sound device played from its start.
 #pragma once
 
+#include "formats/sound_slots.h"
 #include "platform/sound_device.h"
 #include "platform/window.h"
 
 #include <cstdint>
-
-constexpr int SOUND_SLOT_COUNT = 496;
 
 constexpr int PLAY_RESTART = 1;
 constexpr int PLAY_LOOP = -1;
