@@ -3,6 +3,7 @@
 // Everything it needs is allocated at start-up; the frame path only notes into buffers made then.
 #include "platform/journal.h"
 
+#include "formats/byte_order.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/warn.h"
@@ -81,8 +82,7 @@ void Diverge(const std::string& what) {
 }
 
 std::string RecordText(const ReplayRecord& record) {
-    int32_t best = static_cast<int32_t>(uint32_t(record.best[4]) | uint32_t(record.best[5]) << 8 |
-                                        uint32_t(record.best[6]) << 16 | uint32_t(record.best[7]) << 24);
+    int32_t best = static_cast<int32_t>(ReadLe32(record.best + 4));
     char text[96];
     std::snprintf(text, sizeof text, "scores %d %d %d best %d", record.scores[0], record.scores[1],
                   record.scores[2], best);

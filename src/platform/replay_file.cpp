@@ -2,6 +2,8 @@
 // The layout is told in replay_file.h and README.md.
 #include "platform/replay_file.h"
 
+#include "formats/byte_order.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -54,14 +56,6 @@ bool GetVarint(const uint8_t* bytes, size_t size, size_t* at, uint64_t* value) {
         }
     }
     return false;
-}
-
-void PutLe32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 size_t PutRecord(uint8_t* at, const ReplayRecord& record) {
@@ -194,7 +188,7 @@ void EmitRecord(ReplayWriter* w, uint8_t kind, const Piece* pieces, int pieceCou
     for (int i = 0; i < pieceCount; ++i)
         Deflate(w, pieces[i].bytes, pieces[i].count, Z_NO_FLUSH);
     uint8_t tail[4];
-    PutLe32(tail, static_cast<uint32_t>(crc));
+    WriteLe32(tail, static_cast<uint32_t>(crc));
     Deflate(w, tail, sizeof tail, flush);
 }
 
@@ -306,7 +300,7 @@ void ReplayWriterStart(ReplayWriter* w, const ReplayStart& start, std::FILE* mus
     for (const Piece& piece : after)
         emit(piece.bytes, piece.count);
     uint8_t tail[4];
-    PutLe32(tail, static_cast<uint32_t>(crc));
+    WriteLe32(tail, static_cast<uint32_t>(crc));
     Deflate(w, tail, sizeof tail, Z_SYNC_FLUSH);
 }
 
@@ -373,7 +367,7 @@ void ReplayNoteFrame(ReplayWriter* w, uint32_t digest) {
     w->digestRun = 0;
     EnsureRoom(w, STREAM_FRAMES, 5);
     Put(w, STREAM_FRAMES, 0);
-    PutLe32(w->stream[STREAM_FRAMES] + w->used[STREAM_FRAMES], digest);
+    WriteLe32(w->stream[STREAM_FRAMES] + w->used[STREAM_FRAMES], digest);
     w->used[STREAM_FRAMES] += 4;
     w->haveDigest = true;
     w->lastDigest = digest;
@@ -650,7 +644,7 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
         }
         const uint8_t* payload = d.data() + at;
         uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), payload, static_cast<uInt>(length)));
-        if (crc != GetLe32(payload + length)) return fault(recordAt, "a checksum does not match");
+        if (crc != ReadLe32(payload + length)) return fault(recordAt, "a checksum does not match");
         at += length + 4;
         Reader r{payload, static_cast<size_t>(length), 0};
         if ((records == 0) != (kind == RECORD_START)) return fault(recordAt, "the start record is not first");
@@ -797,7 +791,7 @@ bool ReplayNextFrame(ReplayCursor* c, uint32_t* digest) {
         if (v == 0) {
             const std::vector<uint8_t>& stream = c->data->streams[STREAM_FRAMES];
             if (stream.size() - c->at[STREAM_FRAMES] < 4) return false;
-            c->digest = GetLe32(stream.data() + c->at[STREAM_FRAMES]);
+            c->digest = ReadLe32(stream.data() + c->at[STREAM_FRAMES]);
             c->at[STREAM_FRAMES] += 4;
             *digest = c->digest;
             return true;
