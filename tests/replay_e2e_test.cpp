@@ -321,6 +321,10 @@ TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
     std::string bytes = ReadFile(recorded.path + "/match.replay");
     std::string changed = bytes;
     changed[bytes.size() / 2] = char(changed[bytes.size() / 2] ^ 0x10);
+    // Whole and sound as a file, but with an input event no game key makes.
+    ReplayData data = Load(recorded.path + "/match.replay");
+    auto pumps = Pumps(data);
+    pumps[100].emplace_back(uint32_t(InputKind::KeyDown), 200u);
     struct Case {
         const char* name;
         std::string bytes;
@@ -331,6 +335,7 @@ TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
         {"changed", changed, "byte"},
         {"not a replay", "MorBest", "first line (byte 0)"},
         {"a later version", "MORVELIN-REPLAY 9\n", "version \"9\""},
+        {"an unknown key", Rewrite(data, pumps), "input event 1 is none this game knows (kind 0, key 200)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

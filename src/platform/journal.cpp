@@ -20,7 +20,20 @@
 #define MORVELIN_VERSION "unknown"
 #endif
 
+// The replay file holds input events by these numbers: old replays keep their meaning only while
+// they stay as they are.
+static_assert(uint32_t(InputKind::KeyDown) == 0 && uint32_t(InputKind::KeyUp) == 1 &&
+              uint32_t(InputKind::Close) == 2);
+static_assert(uint32_t(GameKey::None) == 0 && uint32_t(GameKey::Pad1) == 1 && uint32_t(GameKey::Pad2) == 2 &&
+              uint32_t(GameKey::Pad3) == 3 && uint32_t(GameKey::Space) == 4 &&
+              uint32_t(GameKey::Escape) == 5 && uint32_t(GameKey::Up) == 6 && uint32_t(GameKey::A) == 7 &&
+              uint32_t(GameKey::Z) == 8 && uint32_t(GameKey::LeftButton) == 9 &&
+              uint32_t(GameKey::RightButton) == 10);
+
 namespace {
+
+constexpr uint32_t INPUT_KINDS = 3;
+constexpr uint32_t GAME_KEYS = 11;
 
 enum class Mode { Off, Record, Replay };
 
@@ -217,7 +230,22 @@ bool StartReplay(const char* path, std::string* error) {
         *error = std::string(path) + ": " + why;
         return false;
     }
+    // Every event must be one this game knows before any of them is handed on.
+    ReplayCursor events;
+    ReplayCursorStart(&events, &J.data);
+    uint32_t kind = 0, key = 0;
+    for (uint32_t n = 1; ReplayNextMessage(&events, &kind, &key); ++n) {
+        if (kind < INPUT_KINDS && key < GAME_KEYS) continue;
+        *error = std::string(path) + ": input event " + std::to_string(n) +
+                 " is none this game knows (kind " + std::to_string(kind) + ", key " + std::to_string(key) +
+                 ")";
+        return false;
+    }
     J.start = J.data.start;
+    // Another version may draw or play otherwise: said at once, in case the replay diverges.
+    if (J.start.version != MORVELIN_VERSION)
+        Warn("%s was recorded by version %s of the game; this is %s", path, J.start.version.c_str(),
+             MORVELIN_VERSION);
     ReplayCursorStart(&J.cursor, &J.data);
     J.mode = Mode::Replay;
     return true;

@@ -16,7 +16,8 @@
 //   seconds:  v % 64 the value (0..59), v / 64 + 1 readings of it.
 //   pumps:    odd v: (v >> 1) pumps that delivered nothing; even v: one pump that delivered
 //             (v >> 1) messages, the next ones of the message stream.
-//   messages: two varints each, the message and its parameter.
+//   messages: two varints each, the message and its parameter (the game's input events: their
+//             kind and key).
 //   frames:   0 and four bytes (little-endian): a frame with a new digest; odd v: (v >> 1) frames
 //             showing the same picture as the one before.
 #pragma once
