@@ -7,9 +7,12 @@
 #include "platform/warn.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
+
+// The exit statuses besides 0 and the 1 of no display.
+constexpr int STATUS_BAD_ARGUMENTS = 2;
+constexpr int STATUS_OUTPUT_FAILED = 3;
 
 void PrintUsage(FILE* to) {
     std::fprintf(to, "usage: morvelin [--window[=N]] [--record FILE]\n"
@@ -22,17 +25,19 @@ void PrintUsage(FILE* to) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(stdout);
-            return 0;
-        }
+    if (AsksForHelp(argc, argv)) {
+        PrintUsage(stdout);
+        return 0;
     }
     std::string error;
     if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
         Warn("%s", error.c_str());
         PrintUsage(stderr);
-        return 2;
+        return STATUS_BAD_ARGUMENTS;
+    }
+    if (!LoadInputScript(&Platform(), &error) || !PrepareOutputs(Platform(), &error)) {
+        Warn("%s", error.c_str());
+        return STATUS_BAD_ARGUMENTS;
     }
     const PlatformOptions& options = Platform();
     bool replaying = !options.replayPath.empty();
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
     } else if (!options.recordPath.empty()) {
         if (!StartRecording(options.recordPath.c_str(), &error)) {
             Warn("%s", error.c_str());
-            return 2;
+            return STATUS_BAD_ARGUMENTS;
         }
     } else if (KeepBestReplay() && !StartRecording(nullptr, &error)) {
         // Only the best match's replay is lost.
@@ -56,5 +61,8 @@ int main(int argc, char** argv) {
     else if (options.headless)
         std::printf("frames %d\n", HeadlessFramesShown());
     int replayStatus = FinishJournal();
-    return status != 0 ? status : replayStatus;
+    if (status == 0) status = replayStatus;
+    // A run whose frames or sound could not all be written is no success, though it played out.
+    if (status == 0 && HeadlessOutputFailed()) status = STATUS_OUTPUT_FAILED;
+    return status;
 }

@@ -6,6 +6,7 @@
 #include "formats/byte_order.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/saved_file.h"
 #include "platform/warn.h"
 
 #include <cerrno>
@@ -37,7 +38,8 @@ constexpr uint32_t GAME_KEYS = 11;
 
 enum class Mode { Off, Record, Replay };
 
-constexpr int PUMP_MESSAGES_MAX = 512;
+// As many as the ring of input events holds; a flood beyond them in one pump is not kept.
+constexpr int PUMP_MESSAGES_MAX = 10000;
 constexpr long FLUSH_EVERY_NS = 900000000L; // checked at every frame: at least once a second
 // Room for the memory copy, from which the best match's replay is written: days of play.
 constexpr size_t MEMORY_COPY_ROOM = 64u << 20;
@@ -63,6 +65,7 @@ struct Journal {
     ReplayRecord end;
     bool bestReplayFailed;
     bool bestReplayWritten;
+    bool floodWarned;
     // Replaying.
     ReplayData data;
     ReplayLoad load;
@@ -429,7 +432,13 @@ bool JournalLetInput(InputKind kind, GameKey key) {
 }
 
 void JournalNoteInput(InputKind kind, GameKey key) {
-    if (J.mode != Mode::Record || !J.inPump || J.pumpCount >= PUMP_MESSAGES_MAX) return;
+    if (J.mode != Mode::Record || !J.inPump) return;
+    if (J.pumpCount >= PUMP_MESSAGES_MAX) {
+        if (J.fd >= 0 && !J.floodWarned)
+            Warn("over %d input events in one frame: its replay will diverge", PUMP_MESSAGES_MAX);
+        J.floodWarned = true;
+        return;
+    }
     J.pumpMessages[J.pumpCount] = static_cast<uint32_t>(kind);
     J.pumpParams[J.pumpCount] = static_cast<uint32_t>(key);
     ++J.pumpCount;
@@ -443,13 +452,11 @@ bool JournalReadBestFile(const char* name, uint8_t* out, size_t room, size_t* go
         std::memcpy(out, J.start.best.data(), *got);
         return true;
     }
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) {
+    if (ReadSavedFile(name, out, room, got) != SavedFileRead::Read) {
+        *got = 0;
         if (J.mode == Mode::Record) J.start.bestPresent = false;
         return false;
     }
-    *got = std::fread(out, 1, room, file);
-    std::fclose(file);
     if (J.mode == Mode::Record) {
         J.start.bestPresent = true;
         J.start.best.assign(out, out + std::min(*got, REPLAY_BEST_BYTES));

@@ -337,13 +337,19 @@ void ReplayNotePump(ReplayWriter* w, const uint32_t* messages, const uint32_t* p
         }
         count = 0;
     }
-    // A pump's messages stay in one stretch with it.
-    size_t room = (STREAM_ROOM - STREAM_SLACK) / 20 - 1;
-    if (static_cast<size_t>(count) > room) count = static_cast<int>(room);
+    // A pump's messages stay in one stretch with it: as many as fit in an empty one.
+    size_t need = 0;
+    int fit = 0;
+    for (uint8_t scratch[10]; fit < count; ++fit) {
+        size_t size = PutVarint(scratch, messages[fit]) + PutVarint(scratch, params[fit]);
+        if (need + size + STREAM_SLACK > STREAM_ROOM) break;
+        need += size;
+    }
+    count = fit;
     if (w->emptyPumps > 0) Put(w, STREAM_PUMPS, (uint64_t(w->emptyPumps) << 1) | 1);
     w->emptyPumps = 0;
     EnsureRoom(w, STREAM_PUMPS, 10);
-    EnsureRoom(w, STREAM_MESSAGES, size_t(count) * 10);
+    EnsureRoom(w, STREAM_MESSAGES, need);
     if (count == 0) {
         // Only after 2^32 - 1 empty pumps in a row: they go out and this one starts a new run.
         w->emptyPumps = 1;
