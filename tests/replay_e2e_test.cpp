@@ -359,8 +359,10 @@ TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
 TEST_F(ReplayE2eTest, AKilledRecordingPlaysUpToItsLastFlush) {
     RunDir dir;
     WriteFile(dir.path + "/Morvelin.sqm", Music());
-    // A run that plays on far longer than the test waits.
+    // A run that plays on far longer than the test waits, under a best no match can beat: a file
+    // that ended at a new best's mark would be a whole replay of the run up to that best.
     WriteFile(dir.path + "/input.txt", RandomTapScript(7, 400000, 20000));
+    WriteFile(dir.path + "/MorBest.dat", std::string("Mor\0\x3F\x42\x0F\0", 8)); // 999999
     Child child;
     ASSERT_TRUE(
         StartChild(MORVELIN_EXE,
