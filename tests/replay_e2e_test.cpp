@@ -238,8 +238,11 @@ TEST_F(ReplayE2eTest, AHeadlessRecordingPlaysBackFrameForFrameAndSampleForSample
     EXPECT_TRUE(ReadFile(replay.path + "/match.wav") == ReadFile(recorded.path + "/match.wav"));
 
     EXPECT_EQ(ReadFile(replay.path + "/MorBest.dat"), PlantedBest);
-    EXPECT_FALSE(FileExists(replay.path + "/MorBest.replay"));
-    EXPECT_FALSE(FileExists(replay.path + "/MorBest.dat.tmp"));
+    // Nothing but what it was asked to write: the frames and the sound.
+    std::vector<std::string> files;
+    for (const fs::path& file : FilesIn(replay.path))
+        files.push_back(file.filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"MorBest.dat", "match.wav"}));
 }
 
 // The match that raised the best left its replay beside the best file: it ends in the frame of
@@ -247,7 +250,8 @@ TEST_F(ReplayE2eTest, AHeadlessRecordingPlaysBackFrameForFrameAndSampleForSample
 TEST_F(ReplayE2eTest, TheBestMatchsReplayIsKeptAndVerifies) {
     ASSERT_EQ(Record().exitStatus, 0) << run.err;
     ASSERT_TRUE(FileExists(recorded.path + "/MorBest.replay"));
-    EXPECT_FALSE(FileExists(recorded.path + "/MorBest.replay.tmp"));
+    for (const fs::path& file : FilesIn(recorded.path))
+        EXPECT_EQ(file.filename().string().rfind("MorBest.replay.", 0), std::string::npos) << "left " << file;
     ReplayData best = Load(recorded.path + "/MorBest.replay");
     EXPECT_EQ(best.end.scores[0] + best.end.scores[1] + best.end.scores[2], 1318);
     // The result table raises the best in its first frame.

@@ -10,6 +10,7 @@
 #include "platform/warn.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -153,9 +154,10 @@ void WriteBestReplay() {
         J.bestReplayFailed = true;
         return;
     }
-    constexpr const char* temp = "MorBest.replay.tmp";
-    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
+    // A fresh file of its own (never one planted under a known name), then renamed over the old.
+    char temp[] = "MorBest.replay.XXXXXX";
+    int fd = mkostemp(temp, O_CLOEXEC);
+    bool ok = fd >= 0 && fchmod(fd, 0644) == 0;
     while (ok && size > 0) {
         ssize_t written = write(fd, bytes, size);
         if (written < 0 && errno == EINTR) continue;
