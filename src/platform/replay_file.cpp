@@ -83,7 +83,17 @@ uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t*
     constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4Full;
     uint64_t h = 0x27D4EB2F165667C5ull;
     auto mix = [&](const uint8_t* bytes, size_t count) {
+        // Four lanes at a time, so that the multiplications overlap; then what is left word by word.
+        uint64_t lane[4] = {h, h + P1, h + P2, h - P1};
         size_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            for (int k = 0; k < 4; ++k) {
+                uint64_t word;
+                std::memcpy(&word, bytes + i + 8 * k, 8);
+                lane[k] = Rotl(lane[k] ^ (word * P2), 31) * P1;
+            }
+        }
+        h = Rotl(lane[0], 1) + Rotl(lane[1], 7) + Rotl(lane[2], 12) + Rotl(lane[3], 18);
         for (; i + 8 <= count; i += 8) {
             uint64_t word;
             std::memcpy(&word, bytes + i, 8);
