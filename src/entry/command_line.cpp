@@ -260,6 +260,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             if (!value(&options->captureDir)) return false;
         } else if (arg == "--audio") {
             if (!value(&options->audioPath)) return false;
+        } else if (arg == "--record") {
+            if (!value(&options->recordPath)) return false;
+        } else if (arg == "--replay") {
+            if (!value(&options->replayPath)) return false;
         } else {
             *error = "unknown argument " + Quote(arg);
             return false;
@@ -276,6 +280,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
     }
     if (captureGiven && options->captureDir.empty()) {
         *error = "--capture needs --out DIR";
+        return false;
+    }
+    if (!options->replayPath.empty() && (!options->inputPath.empty() || !options->recordPath.empty())) {
+        *error = "--replay plays a recorded run: no --input, no --record";
         return false;
     }
     return true;

@@ -31,6 +31,8 @@ struct PlatformOptions {
     std::vector<ScriptEvent> script;
     std::vector<FrameRange> capture;
     std::string captureDir;
+    std::string recordPath; // --record: the replay of this run
+    std::string replayPath; // --replay: the run to play back
     // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
     // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
     std::string renderer = "auto";
