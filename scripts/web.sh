@@ -25,7 +25,11 @@ done
 
 sh scripts/install-packages.sh emscripten cmake make g++
 if [ -n "$test_tools" ]; then
-    sh scripts/install-packages.sh chromium nodejs npm
+    sh scripts/install-packages.sh chromium
+    # Node.js may come from elsewhere than Debian, with an npm of its own, which Debian's npm
+    # package cannot be installed beside: Debian's are taken only where none is on the PATH.
+    command -v node >/dev/null 2>&1 || sh scripts/install-packages.sh nodejs
+    command -v npm >/dev/null 2>&1 || sh scripts/install-packages.sh npm
     if [ ! -d tests/web/node_modules/playwright-core ]; then
         (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     fi
