@@ -3,7 +3,7 @@
 # every test through CTest.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev \
+sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libinih-dev \
     googletest libgtest-dev libbenchmark-dev \
     xvfb xdotool imagemagick clang-14 libclang-rt-14-dev unifont
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON >/dev/null
