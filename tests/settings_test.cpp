@@ -60,15 +60,20 @@ const Case Cases[] = {
      "test.ini:3: \"Kaypad 2\" is no key name"},
     {"[keys]\nleft_lane = Alt+\n", "keys", "left_lane = Keypad 1, 1", "test.ini:2:"},
     {"[keys]\nkeypad_needs_numlock = maybe\n", "keys", "keypad_needs_numlock = yes", "test.ini:2: [keys]"},
-    {"[keys]\nlft_lane = A\n", "keys", "left_lane = Keypad 1, 1", "test.ini:2: unknown setting lft_lane in [keys]"},
-    {"[keys]\nscreenshot = F12\nscreenshot = F11\n", "keys", "screenshot = F12", "test.ini:3: screenshot is set again"},
-    {"[sound]\nmusic_volume = 101\n", "sound", "music_volume = 100", "test.ini:2: [sound] music_volume = 101"},
+    {"[keys]\nlft_lane = A\n", "keys", "left_lane = Keypad 1, 1",
+     "test.ini:2: unknown setting lft_lane in [keys]"},
+    {"[keys]\nscreenshot = F12\nscreenshot = F11\n", "keys", "screenshot = F12",
+     "test.ini:3: screenshot is set again"},
+    {"[sound]\nmusic_volume = 101\n", "sound", "music_volume = 100",
+     "test.ini:2: [sound] music_volume = 101"},
     {"[sound]\nmusic_volume = -5\n", "sound", "music_volume = 100", "test.ini:2:"},
     {"[sound]\nmusic_volume = 5O\n", "sound", "music_volume = 100", "test.ini:2:"},
-    {"[display]\nscale = 0\n", "display", "scale = 3", "test.ini:2: [display] scale = 0: a whole number from 1 to 16"},
+    {"[display]\nscale = 0\n", "display", "scale = 3",
+     "test.ini:2: [display] scale = 0: a whole number from 1 to 16"},
     {"[display]\nscale = 17\n", "display", "scale = 3", "test.ini:2:"},
     {"[display]\nrenderer = vulkan\n", "display", "renderer = auto", "test.ini:2:"},
-    {"[display]\nlanguage = fr\n", "display", "language = ja", "test.ini:2: [display] language = fr: ja or en"},
+    {"[display]\nlanguage = fr\n", "display", "language = ja",
+     "test.ini:2: [display] language = fr: ja or en"},
     {"[gamepad]\nquit = select\n", "gamepad", "quit = back", "test.ini:2: \"select\" is no gamepad button"},
     {"[gamepad]\nturbo = a\n", "gamepad", "quit = back", "test.ini:2: unknown setting turbo in [gamepad]"},
     {"[gamepad]\nfullscreen = guide\n", "gamepad", "quit = back", "test.ini:2: unknown setting fullscreen"},
@@ -95,7 +100,8 @@ TEST(SettingsFile, LinesGoodAndBad) {
         Settings settings = DefaultSettings();
         std::vector<std::string> problems;
         ReadSettingsText(c.text, "test.ini", &settings, &problems);
-        EXPECT_EQ(InForce(settings, c.section, std::string(c.inForce).substr(0, std::string(c.inForce).find(" = "))),
+        EXPECT_EQ(InForce(settings, c.section,
+                          std::string(c.inForce).substr(0, std::string(c.inForce).find(" = "))),
                   c.inForce);
         if (c.said[0] == '\0') {
             EXPECT_TRUE(problems.empty()) << problems.front();
@@ -109,8 +115,8 @@ TEST(SettingsFile, LinesGoodAndBad) {
 TEST(SettingsFile, OneBadSettingCostsOnlyItself) {
     Settings settings = DefaultSettings();
     std::vector<std::string> problems;
-    ReadSettingsText("[sound]\nmusic_volume = loud\neffects_volume = 40\n[display]\nscale = 5\n", "f", &settings,
-                     &problems);
+    ReadSettingsText("[sound]\nmusic_volume = loud\neffects_volume = 40\n[display]\nscale = 5\n", "f",
+                     &settings, &problems);
     EXPECT_EQ(problems.size(), 1u);
     EXPECT_EQ(settings.musicVolume, 100);
     EXPECT_EQ(settings.effectsVolume, 40);
@@ -120,8 +126,8 @@ TEST(SettingsFile, OneBadSettingCostsOnlyItself) {
 TEST(SettingsFile, AnOverlongLineIsSaidAndSkipped) {
     Settings settings = DefaultSettings();
     std::vector<std::string> problems;
-    ReadSettingsText("[keys]\nleft_lane = " + std::string(300, 'A') + "\n[display]\nscale = 4\n", "f", &settings,
-                     &problems);
+    ReadSettingsText("[keys]\nleft_lane = " + std::string(300, 'A') + "\n[display]\nscale = 4\n", "f",
+                     &settings, &problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].find("f:2: the line is too long"), 0u) << problems[0];
     EXPECT_EQ(settings.scale, 4);

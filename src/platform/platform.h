@@ -22,12 +22,15 @@ struct FrameRange {
 
 struct PlatformOptions {
     bool headless = false;
+    bool window = false;   // --window[=N] was given: it wins over the settings' full screen
     int windowScale = 0;   // 0: full screen; N: an ordinary window N times the picture
     std::string audioPath; // headless: everything played, as a WAV
     int frames = 3600;     // headless: the close command comes with the events of this frame
     std::vector<ScriptEvent> script;
     std::vector<FrameRange> capture;
     std::string captureDir;
+    std::string configPath;   // --config FILE: the settings file instead of the player's own
+    bool printConfig = false; // --print-config: print the settings in force and end
 };
 
 // The options of this run; set once by the entry before anything starts.

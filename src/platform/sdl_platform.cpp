@@ -3,6 +3,7 @@
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 
 #include <SDL.h>
 
@@ -55,7 +56,7 @@ void ToggleFullScreen() {
     if (!Sdl.window) return;
     bool full = (SDL_GetWindowFlags(Sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (full) {
-        int scale = Platform().windowScale > 0 ? Platform().windowScale : 3;
+        int scale = PlayerSettings().scale;
         SDL_SetWindowFullscreen(Sdl.window, 0);
         SDL_SetWindowBordered(Sdl.window, SDL_TRUE);
         SDL_SetWindowSize(Sdl.window, SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale);

@@ -3,6 +3,9 @@
 // printed back as a commented file. Key and button names are SDL's own.
 #include "platform/settings.h"
 
+#include "platform/resources.h"
+#include "platform/sound_device.h"
+
 #include <SDL.h>
 #include <ini.h>
 
@@ -29,7 +32,8 @@ struct ModifierName {
     const char* name;
     int bit;
 };
-constexpr ModifierName ModifierNames[] = {{"Shift", KEY_MOD_SHIFT}, {"Ctrl", KEY_MOD_CTRL}, {"Alt", KEY_MOD_ALT}};
+constexpr ModifierName ModifierNames[] = {
+    {"Shift", KEY_MOD_SHIFT}, {"Ctrl", KEY_MOD_CTRL}, {"Alt", KEY_MOD_ALT}};
 
 const char* const RendererNames[] = {"auto", "software", "opengl", "opengles2"};
 const char* const LanguageCodes[] = {"ja", "en"};
@@ -130,7 +134,8 @@ char* ReadLine(char* out, int size, void* stream) {
     r.at += bytes + (end ? 1 : 0);
     ++r.line;
     if (bytes + 2 > size_t(size)) {
-        Say(r, r.line, "the line is too long (at most " + std::to_string(size - 2) + " characters); it is ignored");
+        Say(r, r.line,
+            "the line is too long (at most " + std::to_string(size - 2) + " characters); it is ignored");
         bytes = 0;
     }
     std::memcpy(out, start, bytes);
@@ -168,7 +173,8 @@ bool ReadButtonList(Reading& r, const std::string& value, ButtonList* out) {
         if (item.empty() && value.find_first_not_of(" \t") == std::string::npos) break;
         SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(item.c_str());
         if (button == SDL_CONTROLLER_BUTTON_INVALID) {
-            Say(r, r.line, "\"" + item + "\" is no gamepad button name of SDL (a, b, x, y, back, start, dpleft...)");
+            Say(r, r.line,
+                "\"" + item + "\" is no gamepad button name of SDL (a, b, x, y, back, start, dpleft...)");
             return false;
         }
         bool again = false;
@@ -262,8 +268,9 @@ int Handle(void* user, const char* sectionText, const char* nameText, const char
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& seen : r.seen)
         if (seen.compare(0, seen.find('='), key) == 0 && seen.find('=') == key.size()) {
-            Say(r, r.line, name + " is set again (first on line " + seen.substr(seen.find('=') + 1) +
-                               "); this line is ignored");
+            Say(r, r.line,
+                name + " is set again (first on line " + seen.substr(seen.find('=') + 1) +
+                    "); this line is ignored");
             return 1;
         }
     r.seen.push_back(key + "=" + std::to_string(r.line));
@@ -289,9 +296,9 @@ void CheckKeysApart(Reading& r) {
                         int back = r.keyLine[b] >= r.keyLine[a] ? b : a;
                         int other = back == b ? a : b;
                         Say(r, r.keyLine[back],
-                            "[keys] " + std::string(InputNames[back]) + ": " + KeyChordName(s.keys[a].keys[i]) +
-                                " is " + InputNames[other] + " already; " + InputNames[back] +
-                                " keeps its default");
+                            "[keys] " + std::string(InputNames[back]) + ": " +
+                                KeyChordName(s.keys[a].keys[i]) + " is " + InputNames[other] + " already; " +
+                                InputNames[back] + " keeps its default");
                         s.keys[back] = r.defaults.keys[back];
                         r.keyLine[back] = 0;
                         changed = true;
@@ -306,8 +313,8 @@ void CheckKeysApart(Reading& r) {
                         if (s.pad[a].buttons[i] != s.pad[b].buttons[j]) continue;
                         int back = r.padLine[b] >= r.padLine[a] ? b : a;
                         int other = back == b ? a : b;
-                        const char* button =
-                            SDL_GameControllerGetStringForButton(SDL_GameControllerButton(s.pad[a].buttons[i]));
+                        const char* button = SDL_GameControllerGetStringForButton(
+                            SDL_GameControllerButton(s.pad[a].buttons[i]));
                         Say(r, r.padLine[back],
                             "[gamepad] " + std::string(InputNames[back]) + ": " + button + " is " +
                                 InputNames[other] + " already; " + InputNames[back] + " keeps its default");
@@ -343,7 +350,8 @@ Settings DefaultSettings() {
     s.keys[INPUT_RIGHT_LANE] = Keys({{SDL_SCANCODE_KP_3, 0}, {SDL_SCANCODE_3, 0}});
     s.keys[INPUT_CONFIRM] = Keys({{SDL_SCANCODE_SPACE, 0}});
     s.keys[INPUT_QUIT] = Keys({{SDL_SCANCODE_ESCAPE, 0}});
-    s.keys[INPUT_FULLSCREEN] = Keys({{SDL_SCANCODE_RETURN, KEY_MOD_ALT}, {SDL_SCANCODE_KP_ENTER, KEY_MOD_ALT}});
+    s.keys[INPUT_FULLSCREEN] =
+        Keys({{SDL_SCANCODE_RETURN, KEY_MOD_ALT}, {SDL_SCANCODE_KP_ENTER, KEY_MOD_ALT}});
     s.keys[INPUT_SCREENSHOT] = Keys({{SDL_SCANCODE_F12, 0}});
     s.keypadNeedsNumLock = true;
     s.pad[INPUT_LEFT_LANE] = Buttons({SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_DPAD_LEFT});
@@ -365,6 +373,13 @@ Settings DefaultSettings() {
 Settings& PlayerSettings() {
     static Settings settings = DefaultSettings();
     return settings;
+}
+
+void UseSettings(const Settings& settings) {
+    PlayerSettings() = settings;
+    SetSoundGroupVolume(SOUND_GROUP_EFFECTS, settings.effectsVolume);
+    SetSoundGroupVolume(SOUND_GROUP_MUSIC, settings.musicVolume);
+    SetResourceLanguage(LanguageCode(settings.language));
 }
 
 std::string DefaultSettingsPath() {
@@ -390,18 +405,19 @@ void ReadSettingsText(const std::string& text, const std::string& name, Settings
     CheckKeysApart(r);
 }
 
-void ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems) {
+bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems) {
     struct stat info {};
     bool found = stat(path.c_str(), &info) == 0;
-    if (!found && errno == ENOENT) return;
+    if (!found && errno == ENOENT) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in || !found || !S_ISREG(info.st_mode)) {
         problems->push_back(path + ": cannot be read as a settings file; the defaults are in force");
-        return;
+        return true;
     }
     std::stringstream text;
     text << in.rdbuf();
     ReadSettingsText(text.str(), path, settings, problems);
+    return true;
 }
 
 const char* SettingsInputName(int input) {

@@ -65,6 +65,9 @@ struct Settings {
 Settings DefaultSettings();
 // The settings in force; set once by the entry before anything starts.
 Settings& PlayerSettings();
+// Puts the settings in force: the volume groups of the sound device and the instruction sheet's
+// language take them at once; the back-ends read the rest as they open.
+void UseSettings(const Settings& settings);
 
 // $XDG_CONFIG_HOME/morvelin/morvelin.ini, or ~/.config/morvelin/morvelin.ini; "" when neither
 // variable tells where.
@@ -75,9 +78,9 @@ std::string DefaultSettingsPath();
 // file's name for those lines.
 void ReadSettingsText(const std::string& text, const std::string& name, Settings* settings,
                       std::vector<std::string>* problems);
-// Reads the file at `path`. A file that is not there leaves the settings alone and says nothing;
-// one that exists but cannot be read is one problem.
-void ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems);
+// Reads the file at `path`. A file that is not there leaves the settings alone, says nothing and
+// returns false; one that exists but cannot be read is one problem.
+bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems);
 // The settings as a commented settings file that reads back to the same settings.
 std::string SettingsFileText(const Settings& settings);
 

@@ -122,8 +122,9 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
         if (arg == "--headless") {
             options->headless = true;
         } else if (arg == "--window") {
-            options->windowScale = 3;
+            options->window = true; // at the settings' scale
         } else if (arg.rfind("--window=", 0) == 0) {
+            options->window = true;
             if (!ParseNumber(arg.substr(9), 1, &options->windowScale) || options->windowScale > 16) {
                 *error = "--window=N needs N from 1 to 16";
                 return false;
@@ -145,6 +146,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             captureGiven = true;
         } else if (arg == "--out") {
             if (!value(&options->captureDir)) return false;
+        } else if (arg == "--config") {
+            if (!value(&options->configPath)) return false;
+        } else if (arg == "--print-config") {
+            options->printConfig = true;
         } else if (arg == "--audio") {
             if (!value(&options->audioPath)) return false;
         } else {

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -8,9 +9,27 @@
 namespace {
 
 void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--window[=N]]\n"
+    std::fprintf(to, "usage: morvelin [--window[=N]] [--config FILE] [--print-config]\n"
                      "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
-                     "[--audio FILE]\n");
+                     "[--audio FILE] [--config FILE]\n");
+}
+
+// The player's settings file under the command line. Headless runs read none unless one is named,
+// so that scripted runs, tests and recordings never depend on the player's own file.
+Settings ReadSettings(const PlatformOptions& options) {
+    Settings settings = DefaultSettings();
+    std::vector<std::string> problems;
+    if (!options.configPath.empty()) {
+        // A file named on the command line is meant to be there.
+        if (!ReadSettingsFile(options.configPath, &settings, &problems))
+            problems.push_back(options.configPath + ": no such file; the defaults are in force");
+    } else if (!options.headless) {
+        std::string path = DefaultSettingsPath();
+        if (!path.empty()) ReadSettingsFile(path, &settings, &problems);
+    }
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "morvelin: %s\n", problem.c_str());
+    return settings;
 }
 
 } // namespace
@@ -23,12 +42,25 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
+    PlatformOptions& options = Platform();
+    if (!ParseCommandLine(argc, argv, &options, &error)) {
         std::fprintf(stderr, "morvelin: %s\n", error.c_str());
         PrintUsage(stderr);
         return 2;
     }
+    Settings settings = ReadSettings(options);
+    if (options.printConfig) {
+        std::fputs(SettingsFileText(settings).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // The command line wins over the file.
+    if (options.window) {
+        settings.fullscreen = false;
+        if (options.windowScale > 0) settings.scale = options.windowScale;
+    }
+    options.windowScale = settings.fullscreen ? 0 : settings.scale;
+    UseSettings(settings);
     int status = WinMain();
-    if (Platform().headless) std::printf("frames %d\n", HeadlessFramesShown());
+    if (options.headless) std::printf("frames %d\n", HeadlessFramesShown());
     return status;
 }

@@ -65,10 +65,16 @@ int LoadWaveResource(const char* name, int slot) {
     if (resource.size < WAVE_DATA_OFFSET) return 0;
     uint32_t dataSize = ReadLe32(resource.data + WAVE_DATA_SIZE_OFFSET);
     if (dataSize > resource.size - WAVE_DATA_OFFSET) return 0;
-    SoundTable.slots[slot] = CreateSoundBuffer(dataSize);
-    SoundBufferId buffer = SoundTable.slots[slot];
+    SoundBufferId buffer = CreateSlotBuffer(slot, dataSize);
     if (buffer == NO_SOUND_BUFFER) return 0;
     return WriteSoundBuffer(buffer, resource.data + WAVE_DATA_OFFSET);
+}
+
+SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes) {
+    SoundBufferId buffer = CreateSoundBuffer(bytes);
+    SoundTable.slots[slot] = buffer;
+    if (buffer != NO_SOUND_BUFFER && slot >= MUSIC_SLOT_FIRST) SetSoundBufferGroup(buffer, SOUND_GROUP_MUSIC);
+    return buffer;
 }
 
 int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes) {

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 constexpr int SOUND_SLOT_COUNT = 496;
+// The music's voices and drums sit from here up; the slots below are effects. The player's two
+// volume settings follow that line.
+constexpr int MUSIC_SLOT_FIRST = 400;
 
 constexpr int PLAY_RESTART = 1;
 constexpr int PLAY_LOOP = -1;
@@ -28,6 +31,8 @@ void PlaySoundSlot(int slot, int mode);
 void SetSlotVolume(int slot, int32_t value);
 void SetSlotPan(int slot, int32_t value);
 void ClearSoundSlot(int slot);
+// Creates the slot's buffer (NO_SOUND_BUFFER when refused) in the slot's volume group.
+SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes);
 // Fills the whole buffer from bytes, as long as the buffer is: 0 when the lock is refused and
 // nothing is written.
 int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes);
