@@ -39,6 +39,7 @@ void Open(int deviceIndex) {
     }
 }
 
+// SDL lets go of a pad's buttons as it goes; whatever it still held is let go here all the same.
 void Close(int slot) {
     ReleasePad(slot);
     SDL_GameControllerClose(Pads.pads[slot]);

@@ -2,6 +2,7 @@
 // the flip of its frame, and a screen in memory whose chosen frames become PNG files.
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "platform/platform.h"
 #include "platform/rss_log.h"
 
@@ -14,6 +15,7 @@ struct HeadlessState {
     int framesShown;
     int framesInjected; // the last frame whose scripted events are queued
     size_t nextEvent;
+    size_t nextPadEvent;
 };
 
 HeadlessState Headless;
@@ -22,6 +24,20 @@ bool IsCaptured(int frame) {
     for (const FrameRange& range : Platform().capture)
         if (frame >= range.first && frame <= range.last) return true;
     return false;
+}
+
+// The virtual gamepad's actions of a frame, through SDL's queue and the gamepad settings.
+void PlayPadScript(int frame) {
+    const std::vector<PadScriptEvent>& pads = Platform().padScript;
+    while (Headless.nextPadEvent < pads.size() && pads[Headless.nextPadEvent].frame <= frame) {
+        const PadScriptEvent& event = pads[Headless.nextPadEvent++];
+        if (event.action == PAD_ATTACH)
+            AttachVirtualGamepad();
+        else if (event.action == PAD_DETACH)
+            DetachVirtualGamepad();
+        else
+            SetVirtualGamepadButton(event.button, event.action == PAD_DOWN);
+    }
 }
 
 } // namespace
@@ -52,6 +68,7 @@ void HeadlessPumpInput() {
             else
                 QueueInputMessage(event.message, event.key);
         }
+        PlayPadScript(frame);
         if (frame == options.frames) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
     }
 }
@@ -60,6 +77,7 @@ bool HeadlessOpenScreen(int, int) {
     Headless.framesShown = 0;
     Headless.framesInjected = 0;
     Headless.nextEvent = 0;
+    Headless.nextPadEvent = 0;
     return true;
 }
 

@@ -19,6 +19,20 @@ void SendGameKey(int input, bool down) {
     QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, Keys[input]);
 }
 
+// The keys of the original that no setting names; the game tracks them and reads none.
+uint32_t UnboundGameKey(int scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_UP:
+        return VK_UP;
+    case SDL_SCANCODE_A:
+        return VK_A;
+    case SDL_SCANCODE_Z:
+        return VK_Z;
+    default:
+        return 0;
+    }
+}
+
 bool IsNumLockKey(int scancode) {
     return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
            scancode == SDL_SCANCODE_KP_PERIOD;
@@ -67,6 +81,28 @@ int InputOfButton(const Settings& settings, int button) {
     for (int input = 0; input < PAD_INPUT_COUNT; ++input)
         for (int i = 0; i < settings.pad[input].count; ++i)
             if (settings.pad[input].buttons[i] == button) return input;
+    return INPUT_NONE;
+}
+
+int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
+    int source = KeySource(scancode);
+    if (!down) {
+        // Whatever the modifiers now, the key lets go of what it pressed.
+        if (Held.inputOf[source] != 0) {
+            ReleaseSource(source);
+        } else if (uint32_t key = UnboundGameKey(scancode);
+                   key != 0 && InputOfKey(PlayerSettings(), scancode, sdlModifiers) == INPUT_NONE) {
+            QueueInputMessage(WM_KEYUP, key);
+        }
+        return INPUT_NONE;
+    }
+    int input = InputOfKey(PlayerSettings(), scancode, sdlModifiers);
+    if (input == INPUT_FULLSCREEN || input == INPUT_SCREENSHOT) return repeat ? INPUT_NONE : input;
+    if (input != INPUT_NONE) {
+        PressInput(source, input);
+    } else if (uint32_t key = UnboundGameKey(scancode)) {
+        QueueInputMessage(WM_KEYDOWN, key);
+    }
     return INPUT_NONE;
 }
 

@@ -21,6 +21,11 @@ int InputOfKey(const Settings& settings, int scancode, int sdlModifiers);
 // The game input a pad button stands for, INPUT_NONE when none.
 int InputOfButton(const Settings& settings, int button);
 
+// A key event of the window under the settings: a game input's key goes down or up, a key of
+// the original's that is bound to nothing passes as it was. Returns INPUT_FULLSCREEN or
+// INPUT_SCREENSHOT on a fresh press of such a key, for the caller to act on; INPUT_NONE otherwise.
+int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat);
+
 // A source goes down on a game input (INPUT_LEFT_LANE..INPUT_QUIT): the game's key goes down when
 // no other source held it. Again while held: nothing.
 void PressInput(int source, int input);

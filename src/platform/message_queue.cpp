@@ -2,6 +2,7 @@
 // request is a flag that is seen once the posted messages ahead of it are taken, as the window
 // system the game was written for does it.
 #include "platform/backend.h"
+#include "platform/gamepad.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -44,7 +45,10 @@ void DestroyGameWindow(WindowHandle window) {
     if (proc) proc(window, WM_DESTROY, 0, 0);
     Queue.window = 0;
     Queue.proc = nullptr;
-    if (!PlatformIsHeadless()) SdlDestroyWindow();
+    if (!PlatformIsHeadless())
+        SdlDestroyWindow();
+    else
+        StopGamepads(); // the scripted pad's
 }
 
 bool GameWindowExists(WindowHandle window) {

@@ -15,6 +15,14 @@ struct ScriptEvent {
     uint32_t key;     // virtual key for key messages
 };
 
+// One scripted action of the virtual gamepad, after the key events of frame `frame`.
+enum PadAction : int { PAD_ATTACH, PAD_DETACH, PAD_DOWN, PAD_UP };
+struct PadScriptEvent {
+    int frame;
+    PadAction action;
+    int button; // SDL_GameControllerButton, for PAD_DOWN and PAD_UP
+};
+
 struct FrameRange {
     int first;
     int last;
@@ -27,6 +35,7 @@ struct PlatformOptions {
     std::string audioPath; // headless: everything played, as a WAV
     int frames = 3600;     // headless: the close command comes with the events of this frame
     std::vector<ScriptEvent> script;
+    std::vector<PadScriptEvent> padScript;
     std::vector<FrameRange> capture;
     std::string captureDir;
     std::string configPath;   // --config FILE: the settings file instead of the player's own

@@ -2,6 +2,8 @@
 // scaled by the largest whole factor that fits and centred on black, keys turned into the
 // virtual keys the game knows, and the wall clock.
 #include "platform/backend.h"
+#include "platform/gamepad.h"
+#include "platform/input_bindings.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 
@@ -25,31 +27,6 @@ struct SdlState {
 };
 
 SdlState Sdl;
-
-uint32_t VirtualKeyOf(const SDL_Keysym& key) {
-    switch (key.scancode) {
-    // The keypad keys count only with Num Lock on; without it they are cursor keys to the game,
-    // which has no use for them.
-    case SDL_SCANCODE_KP_1:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD1 : 0;
-    case SDL_SCANCODE_KP_2:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD2 : 0;
-    case SDL_SCANCODE_KP_3:
-        return (key.mod & KMOD_NUM) ? VK_NUMPAD3 : 0;
-    case SDL_SCANCODE_SPACE:
-        return VK_SPACE;
-    case SDL_SCANCODE_ESCAPE:
-        return VK_ESCAPE;
-    case SDL_SCANCODE_UP:
-        return VK_UP;
-    case SDL_SCANCODE_A:
-        return VK_A;
-    case SDL_SCANCODE_Z:
-        return VK_Z;
-    default:
-        return 0;
-    }
-}
 
 // Alt+Enter: between full screen and an ordinary window, for the player's convenience.
 void ToggleFullScreen() {
@@ -112,6 +89,8 @@ bool SdlCreateWindow() {
         return false;
     }
     Sdl.videoStarted = true;
+    // Gamepads are this version's way in; without SDL's controllers the keyboard serves alone.
+    StartGamepads();
     int scale = Platform().windowScale;
     if (scale > 0) {
         Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -133,6 +112,7 @@ void SdlDestroyWindow() {
     // Nothing of SDL is used once the window is gone.
     if (Sdl.joystick) SDL_JoystickClose(Sdl.joystick);
     Sdl.joystick = nullptr;
+    StopGamepads();
     SDL_Quit();
     Sdl.videoStarted = false;
 }
@@ -175,18 +155,10 @@ void SdlPumpInput() {
                 if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
                 break;
             }
-            // The conveniences of this port never reach the game's input words.
-            if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
-                (key.mod & KMOD_ALT)) {
-                if (down && !event.key.repeat) ToggleFullScreen();
-                break;
-            }
-            if (key.scancode == SDL_SCANCODE_F12) {
-                if (down && !event.key.repeat) SaveScreenshot();
-                break;
-            }
-            uint32_t vk = VirtualKeyOf(key);
-            if (vk != 0) QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, vk);
+            // The keys as the settings bind them; the conveniences never reach the game's words.
+            int convenience = TranslateKey(key.scancode, key.mod, down, event.key.repeat != 0);
+            if (convenience == INPUT_FULLSCREEN) ToggleFullScreen();
+            if (convenience == INPUT_SCREENSHOT) SaveScreenshot();
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -199,6 +171,7 @@ void SdlPumpInput() {
             break;
         }
         default:
+            HandleGamepadEvent(event);
             break;
         }
     }

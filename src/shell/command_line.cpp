@@ -2,6 +2,8 @@
 
 #include "platform/window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +47,22 @@ const KeyName* FindKey(const std::string& name) {
     return nullptr;
 }
 
+// "pad attach", "pad detach", "pad down|up|tap BUTTON" with SDL's button names.
+bool ParsePadLine(const std::vector<std::string>& parts, int frame, std::vector<PadScriptEvent>* pads) {
+    if (parts.size() == 3 && (parts[2] == "attach" || parts[2] == "detach")) {
+        pads->push_back(PadScriptEvent{frame, parts[2] == "attach" ? PAD_ATTACH : PAD_DETACH, 0});
+        return true;
+    }
+    SDL_GameControllerButton button = parts.size() == 4
+                                          ? SDL_GameControllerGetButtonFromString(parts[3].c_str())
+                                          : SDL_CONTROLLER_BUTTON_INVALID;
+    if (button == SDL_CONTROLLER_BUTTON_INVALID) return false;
+    if (parts[2] == "down" || parts[2] == "tap") pads->push_back(PadScriptEvent{frame, PAD_DOWN, button});
+    if (parts[2] == "up") pads->push_back(PadScriptEvent{frame, PAD_UP, button});
+    if (parts[2] == "tap") pads->push_back(PadScriptEvent{frame + 1, PAD_UP, button});
+    return parts[2] == "down" || parts[2] == "up" || parts[2] == "tap";
+}
+
 } // namespace
 
 bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges) {
@@ -67,7 +85,8 @@ bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges) {
     return any;
 }
 
-bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error) {
+bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error,
+                      std::vector<PadScriptEvent>* pads) {
     std::stringstream lines(text);
     std::string line;
     int number = 0;
@@ -86,6 +105,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
             events->push_back(ScriptEvent{frame, WM_SYSCOMMAND, 0});
             continue;
         }
+        if (ok && pads && parts[1] == "pad" && ParsePadLine(parts, frame, pads)) continue;
         const KeyName* key = ok && parts.size() == 3 ? FindKey(parts[2]) : nullptr;
         if (key && parts[1] == "down") {
             events->push_back(ScriptEvent{frame, key->downMessage, key->key});
@@ -100,6 +120,9 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
         }
     }
     // Events of one frame keep their file order.
+    if (pads)
+        std::stable_sort(pads->begin(), pads->end(),
+                         [](const PadScriptEvent& a, const PadScriptEvent& b) { return a.frame < b.frame; });
     std::stable_sort(events->begin(), events->end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     return true;
@@ -173,7 +196,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
         }
         std::stringstream text;
         text << in.rdbuf();
-        if (!ParseInputScript(text.str(), &options->script, error)) return false;
+        if (!ParseInputScript(text.str(), &options->script, error, &options->padScript)) return false;
     }
     return true;
 }
