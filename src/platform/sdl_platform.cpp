@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -27,6 +28,11 @@ struct SdlState {
 };
 
 SdlState Sdl;
+
+// The original's class and title ("DX_Game") named a class of its window system; here the window
+// carries the game's name.
+constexpr const char* WINDOW_TITLE = "Morvelin";
+constexpr const char* WINDOW_CLASS = "morvelin";
 
 // Alt+Enter: between full screen and an ordinary window, for the player's convenience.
 void ToggleFullScreen() {
@@ -79,6 +85,10 @@ void Draw() {
 } // namespace
 
 bool SdlCreateWindow() {
+    // The window's class and application id match the desktop entry's StartupWMClass, so that
+    // desktops show the game's icon for it; a player's own choice in these variables stands.
+    setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     // Without a screen SDL falls back to drawing nowhere; the game would run unseen forever.
     // That is no display, unless the player asked for such a driver by name.
@@ -93,7 +103,7 @@ bool SdlCreateWindow() {
     StartGamepads();
     int scale = Platform().windowScale;
     if (scale > 0) {
-        Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        Sdl.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
         return Sdl.window != nullptr;
     }
@@ -101,7 +111,7 @@ bool SdlCreateWindow() {
     // covers the screen even where no window manager acts on the full-screen request.
     SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SDL_GetDisplayBounds(0, &screen);
-    Sdl.window = SDL_CreateWindow("DX_Game", screen.x, screen.y, screen.w, screen.h,
+    Sdl.window = SDL_CreateWindow(WINDOW_TITLE, screen.x, screen.y, screen.w, screen.h,
                                   SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     return Sdl.window != nullptr;
 }
