@@ -402,10 +402,14 @@ TEST_F(RealWindowTest, WindowTwiceThePicture) {
 // A keyboard without a keypad: the top-row 1 and 3 throw the left and right darts, the game's
 // keypad 1 and 3; the keypad without Num Lock still throws nothing, as in the original.
 TEST_F(RealWindowTest, TheTopRowDigitsThrowTheDarts) {
-    StartGame({}, "", false);
+    // A monitor that is not there: said, and the first one serves.
+    StartGame({}, "[display]\ndisplay = 3\n", false);
+    ExpectGeometry({0, 0, SCREEN_W, SCREEN_H});
     StartPlaying();
     EXPECT_EQ(DartsAfter({"KP_Down", "1", "3"}, "top-row"), std::vector<bool>({true, false, true}));
     QuitAndExpectBest(FreshBest);
+    EXPECT_NE(ReadFile(dir + "/stderr.txt").find("morvelin: there is no display 3 (1 found)"), std::string::npos)
+        << ReadFile(dir + "/stderr.txt");
 }
 
 // Keys rebound in the player's settings file work, the keys they replaced no longer do: the

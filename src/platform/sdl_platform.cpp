@@ -82,6 +82,15 @@ void Draw() {
     SDL_RenderPresent(Sdl.renderer);
 }
 
+// The monitor of the settings, when there is one.
+int ChosenDisplay() {
+    int display = PlayerSettings().display;
+    int count = SDL_GetNumVideoDisplays();
+    if (display < count) return display;
+    std::fprintf(stderr, "morvelin: there is no display %d (%d found); the first one serves\n", display, count);
+    return 0;
+}
+
 } // namespace
 
 bool SdlCreateWindow() {
@@ -101,16 +110,18 @@ bool SdlCreateWindow() {
     Sdl.videoStarted = true;
     // Gamepads are this version's way in; without SDL's controllers the keyboard serves alone.
     StartGamepads();
+    int display = ChosenDisplay();
     int scale = Platform().windowScale;
     if (scale > 0) {
-        Sdl.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
+        Sdl.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(display), SCREEN_WIDTH * scale,
+                                      SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
         return Sdl.window != nullptr;
     }
     // Like the original's popup: borderless, at the corner, the size of the screen, so that it
     // covers the screen even where no window manager acts on the full-screen request.
     SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    SDL_GetDisplayBounds(0, &screen);
+    SDL_GetDisplayBounds(display, &screen);
     Sdl.window = SDL_CreateWindow(WINDOW_TITLE, screen.x, screen.y, screen.w, screen.h,
                                   SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     return Sdl.window != nullptr;
@@ -190,7 +201,13 @@ void SdlPumpInput() {
 bool SdlOpenScreen(int width, int height) {
     if (!Sdl.window) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // The settings' renderer; SDL_RENDER_DRIVER in the environment still wins.
+    if (PlayerSettings().renderer != RENDERER_AUTO)
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, RendererName(PlayerSettings().renderer));
+    // With vsync the flip waits for the screen, as the original's did; without, the frame wait
+    // alone keeps the pace.
+    Uint32 vsync = PlayerSettings().vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!Sdl.renderer) Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!Sdl.renderer) return false;
     SDL_RenderSetLogicalSize(Sdl.renderer, width, height);
