@@ -3,10 +3,11 @@
 // as a share of one core, its peak memory, and the time from process start to the first frame
 // shown, in the real window and headless.
 //
-//   window_pacing [--seconds S] [--starts N] [--software]
+//   window_pacing [--seconds S] [--starts N] [--software] [--config FILE]
 //
 // --software asks SDL for its software renderer instead of its first choice (under Xvfb that is
-// OpenGL on Mesa's llvmpipe). Build in Release for figures that mean anything.
+// OpenGL on Mesa's llvmpipe). --config gives the game a settings file (vsync = no, for one).
+// Build in Release for figures that mean anything.
 #include "support/x_display.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ struct Options {
     double seconds = 10.0;
     int starts = 5;
     bool software = false;
+    std::string config; // absolute
 };
 
 double Percentile(std::vector<double> values, double share) {
@@ -123,7 +125,9 @@ int Run(const Options& options) {
 
     Child game;
     long long started = MonotonicMicros();
-    if (!StartChild(MORVELIN_EXE, {}, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
+    std::vector<std::string> args;
+    if (!options.config.empty()) args = {"--config", options.config};
+    if (!StartChild(MORVELIN_EXE, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
         WaitForFrames(log, 1, 60000) < 1) {
         std::fprintf(stderr, "window_pacing: the game showed no frame\n");
         KillChild(&game);
@@ -214,8 +218,11 @@ int main(int argc, char** argv) {
             options.starts = std::atoi(argv[++i]);
         } else if (arg == "--software") {
             options.software = true;
+        } else if (arg == "--config" && i + 1 < argc) {
+            options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
-            std::fprintf(stderr, "usage: window_pacing [--seconds S] [--starts N] [--software]\n");
+            std::fprintf(stderr,
+                         "usage: window_pacing [--seconds S] [--starts N] [--software] [--config FILE]\n");
             return 2;
         }
     }
