@@ -110,10 +110,10 @@ struct Reading {
     Settings defaults;
     std::string name;
     std::vector<std::string>* problems;
-    int line;                      // the line libinih works on
-    int keyLine[INPUT_COUNT];      // 0: the default
-    int padLine[PAD_INPUT_COUNT];  // 0: the default
-    std::vector<std::string> seen; // "section.name=line" of settings already given
+    int line;                                      // the line libinih works on
+    int keyLine[INPUT_COUNT];                      // 0: the default
+    int padLine[PAD_INPUT_COUNT];                  // 0: the default
+    std::vector<std::pair<std::string, int>> seen; // "section.name" of each setting given, and its line
     std::string lastUnknownSection;
     const char* text;
     size_t at;
@@ -266,14 +266,13 @@ int Handle(void* user, const char* sectionText, const char* nameText, const char
     std::string key = section + "." + name;
     for (char& c : key)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& seen : r.seen)
-        if (seen.compare(0, seen.find('='), key) == 0 && seen.find('=') == key.size()) {
+    for (const auto& [given, line] : r.seen)
+        if (given == key) {
             Say(r, r.line,
-                name + " is set again (first on line " + seen.substr(seen.find('=') + 1) +
-                    "); this line is ignored");
+                name + " is set again (first on line " + std::to_string(line) + "); this line is ignored");
             return 1;
         }
-    r.seen.push_back(key + "=" + std::to_string(r.line));
+    r.seen.emplace_back(key, r.line);
     if (section.empty()) {
         Say(r, r.line, name + " comes before any [section]; it is ignored");
         return 1;
