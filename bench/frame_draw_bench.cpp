@@ -24,18 +24,18 @@ void SetUpScene() {
     static bool done = false;
     if (done) return;
     done = true;
-    Platform().headless = true;
+    ChooseBackend(true);
     InitDisplay(1, 320, 240);
     for (int i = 0; i < 16; ++i)
-        PaletteEntries[i] = PaletteEntry{uint8_t(i * 16), uint8_t(i * 8), 40, 0};
+        Display().PaletteEntries[i] = PaletteEntry{uint8_t(i * 16), uint8_t(i * 8), 40, 0};
     Surface* background = new Surface{320, 240, true, std::vector<uint8_t>(320 * 240)};
     for (int i = 0; i < 320 * 240; ++i)
         background->pixels[i] = uint8_t(12 + (i / 320 + i % 320) % 3);
     Surface* sprite = new Surface{32, 64, true, std::vector<uint8_t>(32 * 64)};
     for (int i = 0; i < 32 * 64; ++i)
         sprite->pixels[i] = (i % 32 < 4 || i % 32 > 27) ? 0 : uint8_t(1 + i % 11);
-    SurfaceTable[7] = background;
-    SurfaceTable[0] = sprite;
+    Display().SurfaceTable[7] = background;
+    Display().SurfaceTable[0] = sprite;
     // Spread over the screen and past every edge.
     for (int i = 0; i < SPRITES; ++i) {
         Xs[i] = -20 + (i * 53) % 350;
@@ -54,15 +54,15 @@ void BM_GameBlits(benchmark::State& state) {
     SetUpScene();
     for (auto _ : state) {
         DrawOurs();
-        benchmark::DoNotOptimize(BackBuffer->pixels.data());
+        benchmark::DoNotOptimize(Display().BackBuffer->pixels.data());
     }
 }
 BENCHMARK(BM_GameBlits);
 
 void BM_SdlBlits(benchmark::State& state) {
     SetUpScene();
-    ReferenceBlitter* blitter =
-        CreateReferenceBlitter(SurfaceTable[7]->pixels.data(), SurfaceTable[0]->pixels.data(), 32, 64);
+    ReferenceBlitter* blitter = CreateReferenceBlitter(Display().SurfaceTable[7]->pixels.data(),
+                                                       Display().SurfaceTable[0]->pixels.data(), 32, 64);
     for (auto _ : state) {
         DrawReferenceFrame(blitter, Xs, Ys, SPRITES);
         benchmark::DoNotOptimize(ReferenceFramePixels(blitter));

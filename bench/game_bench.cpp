@@ -26,7 +26,7 @@ namespace {
 // generator on the headless clock (frame n reads 13 (n - 1) ms); the seed carries over from game
 // to game as in the run.
 void Countdowns(int firstPlay, int32_t* out) {
-    Platform().headless = true;
+    ChooseBackend(true);
     HeadlessSetTicks(13u * static_cast<uint32_t>(firstPlay - 1));
     for (int i = 0; i < 3; ++i)
         out[i] = RandomRange(30, 400);
@@ -39,7 +39,7 @@ const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
 std::string MatchScript(int* lastFrame) {
     std::ostringstream script;
     auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
-    RandomSeed = 1;
+    ResetRandom();
     int32_t c[3];
 
     tap(70, "space");

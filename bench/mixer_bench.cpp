@@ -134,7 +134,7 @@ BENCHMARK(BM_SdlMixAudioFormatOneSecond)->Arg(8)->Arg(64)->Arg(256)->Unit(benchm
 // Start-up: three instruments of 24 voices, 11025 samples each (half a second), as the game
 // builds them: the buffers are created and written.
 void BM_Build72Voices(benchmark::State& state) {
-    Platform().headless = true;
+    ChooseBackend(true);
     InitSound(0);
     int8_t wave[256];
     int8_t envelope[64];
@@ -148,7 +148,7 @@ void BM_Build72Voices(benchmark::State& state) {
                 BuildInstrumentVoices(wave, envelope, 1 << (instrument + 2), 11025, 400 + 24 * instrument));
         state.PauseTiming();
         for (int slot = 400; slot < 472; ++slot) {
-            ReleaseSoundBuffer(SoundTable.slots[slot]);
+            ReleaseSoundBuffer(SoundTable().slots[slot]);
             ClearSoundSlot(slot);
         }
         state.ResumeTiming();

@@ -21,7 +21,7 @@ namespace {
 constexpr int SLOT = 0;
 
 bool OpenRealDevice() {
-    Platform().headless = false;
+    ChooseBackend(false);
     if (InitSound(0) == 1) return true;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     return InitSound(0) == 1;
@@ -34,7 +34,7 @@ void BM_RestartToCallback(benchmark::State& state) {
     }
     SoundDeviceInfo info{};
     QuerySoundDevice(&info);
-    SoundTable.slots[SLOT] = CreateSoundBuffer(SOUND_SAMPLE_RATE);
+    SoundTable().slots[SLOT] = CreateSoundBuffer(SOUND_SAMPLE_RATE);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> phase(0, 12000);
     double worst = 0;
@@ -45,7 +45,7 @@ void BM_RestartToCallback(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
         auto start = std::chrono::steady_clock::now();
         PlaySoundSlot(SLOT, PLAY_RESTART);
-        while (QuerySoundBuffer(SoundTable.slots[SLOT]).position == 0)
+        while (QuerySoundBuffer(SoundTable().slots[SLOT]).position == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);

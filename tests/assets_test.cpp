@@ -31,7 +31,7 @@ const SheetEntries Sheets[] = {
 };
 
 TEST(Assets, EachSheetKeepsToItsEntries) {
-    Platform().headless = true;
+    ChooseBackend(true);
     ASSERT_EQ(InitDisplay(0, 320, 240), 1);
     ASSERT_EQ(SetPaletteFromBitmap("BACK"), 1);
     int slot = 0;
@@ -39,7 +39,7 @@ TEST(Assets, EachSheetKeepsToItsEntries) {
         SCOPED_TRACE(sheet.name);
         ASSERT_EQ(LoadBitmapSurface(sheet.name, sheet.width, sheet.height, slot), 1);
         std::set<int> used;
-        for (uint8_t p : SurfaceTable[slot]->pixels)
+        for (uint8_t p : Display().SurfaceTable[slot]->pixels)
             used.insert(p);
         for (int entry : used)
             EXPECT_TRUE(sheet.allowed.count(entry)) << "entry " << entry;
@@ -56,13 +56,13 @@ TEST(Assets, EachSoundHasItsLength) {
     } sounds[] = {{"SHOT1", 1461},     {"SHOT2", 5152}, {"FU", 5585},     {"UU", 5463},  {"GO", 10227},
                   {"MORVELIN", 13602}, {"BEST", 18046}, {"READY", 17654}, {"BASS1", 0},  {"BASS2", 0},
                   {"SNARE1", 0},       {"HAT1", 0},     {"HAT2", 0},      {"SYMBAL1", 0}};
-    Platform().headless = true;
+    ChooseBackend(true);
     ASSERT_EQ(InitSound(0), 1);
     int slot = 0;
     for (const Sound& sound : sounds) {
         SCOPED_TRACE(sound.name);
         ASSERT_EQ(LoadWaveResource(sound.name, slot), 1);
-        SoundBufferState state = QuerySoundBuffer(SoundTable.slots[slot]);
+        SoundBufferState state = QuerySoundBuffer(SoundTable().slots[slot]);
         if (sound.samples != 0)
             EXPECT_EQ(state.length, sound.samples);
         else

@@ -185,13 +185,13 @@ TEST_F(BestFileFaultsTest, AKillDuringTheSaveNeverCostsTheStoredBest) {
             close(ready[0]);
             if (chdir(dir.c_str()) != 0) _exit(1);
             ReadBestFile();
-            int32_t next = BestRecord.bestTotal;
+            int32_t next = BestRecord().bestTotal;
             // One whole save before the kills may come, however slow the disk's flush.
-            BestRecord.bestTotal = ++next;
+            BestRecord().bestTotal = ++next;
             WriteBestFile();
             (void)!write(ready[1], "r", 1);
             for (;;) {
-                BestRecord.bestTotal = ++next;
+                BestRecord().bestTotal = ++next;
                 WriteBestFile();
             }
         }
@@ -211,12 +211,12 @@ TEST_F(BestFileFaultsTest, AKillDuringTheSaveNeverCostsTheStoredBest) {
         stored = *best;
     }
     // A temporary file left by a kill does not hide the record from the game.
-    BestRecord = BestScore{};
+    BestRecord() = BestScore{};
     std::string home = fs::current_path().string();
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ReadBestFile();
     ASSERT_EQ(chdir(home.c_str()), 0);
-    EXPECT_EQ(BestRecord.bestTotal, stored);
+    EXPECT_EQ(BestRecord().bestTotal, stored);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ class BestFileTest : public ::testing::Test {
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         dir = MakeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        BestRecord = BestScore{};
+        BestRecord() = BestScore{};
     }
     void TearDown() override {
         chmod(dir.c_str(), 0755);
@@ -49,16 +49,16 @@ TEST_F(BestFileTest, ReadsWhatTheFileHolds) {
         SCOPED_TRACE(c.name);
         unlink("MorBest.dat");
         if (!c.file.empty()) WriteFile("MorBest.dat", c.file);
-        BestRecord = BestScore{};
+        BestRecord() = BestScore{};
         ReadBestFile();
-        EXPECT_EQ(BestRecord.bestTotal, c.expected);
+        EXPECT_EQ(BestRecord().bestTotal, c.expected);
     }
 }
 
 TEST_F(BestFileTest, WritesEightBytesAndKeepsTheReservedByte) {
     WriteFile("MorBest.dat", Record("Mor", 0x5A, 300) + "tail");
     ReadBestFile();
-    BestRecord.bestTotal = 1790;
+    BestRecord().bestTotal = 1790;
     WriteBestFile();
     EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 0x5A, 1790));
     EXPECT_FALSE(FileExists("MorBest.dat.tmp"));
@@ -73,8 +73,8 @@ TEST_F(BestFileTest, AFirstRunCreatesAValidRecord) {
 TEST_F(BestFileTest, ABadFileIsOverwrittenWithAGoodOne) {
     WriteFile("MorBest.dat", Record("XYZ", 3, 1500));
     ReadBestFile();
-    EXPECT_EQ(BestRecord.bestTotal, 0);
-    BestRecord.bestTotal = 42;
+    EXPECT_EQ(BestRecord().bestTotal, 0);
+    BestRecord().bestTotal = 42;
     WriteBestFile();
     EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 3, 42));
 }
@@ -85,14 +85,14 @@ TEST_F(BestFileTest, AReadOnlyFileOrFolderKeepsTheStoredBest) {
         // only through the file check, so test that alone.
         WriteFile("MorBest.dat", Record("Mor", 0, 777));
         chmod("MorBest.dat", 0444);
-        BestRecord.bestTotal = 5;
+        BestRecord().bestTotal = 5;
         WriteBestFile();
         EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 0, 777));
         return;
     }
     WriteFile("MorBest.dat", Record("Mor", 0, 777));
     chmod("MorBest.dat", 0444);
-    BestRecord.bestTotal = 5;
+    BestRecord().bestTotal = 5;
     WriteBestFile();
     EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 0, 777));
     chmod("MorBest.dat", 0644);
@@ -106,10 +106,10 @@ TEST_F(BestFileTest, TheSaveReplacesTheFileWhole) {
     WriteFile("MorBest.dat", Record("Mor", 0, 1200));
     WriteFile("MorBest.dat.tmp", "Mo");
     ReadBestFile();
-    EXPECT_EQ(BestRecord.bestTotal, 1200);
+    EXPECT_EQ(BestRecord().bestTotal, 1200);
     struct stat before;
     ASSERT_EQ(stat("MorBest.dat", &before), 0);
-    BestRecord.bestTotal = 1300;
+    BestRecord().bestTotal = 1300;
     WriteBestFile();
     struct stat after;
     ASSERT_EQ(stat("MorBest.dat", &after), 0);

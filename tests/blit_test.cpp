@@ -16,7 +16,7 @@ class BlitTest : public ::testing::Test {
     FixtureResources resources;
 
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         std::vector<FixtureColor> colors;
         for (int i = 0; i < 16; ++i)
             colors.push_back(FixtureColor{uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
@@ -37,13 +37,13 @@ class BlitTest : public ::testing::Test {
         ReleaseDisplay();
         SetResourceTable(nullptr);
     }
-    static uint8_t Pixel(int x, int y) { return BackBuffer->pixels[y * 320 + x]; }
+    static uint8_t Pixel(int x, int y) { return Display().BackBuffer->pixels[y * 320 + x]; }
     static uint8_t Sheet(int x, int y) {
         return x == 31 ? 0 : (x == 5 && y == 5 ? 15 : uint8_t(1 + (x + y) % 14));
     }
     static int CountDrawn() {
         int count = 0;
-        for (uint8_t p : BackBuffer->pixels)
+        for (uint8_t p : Display().BackBuffer->pixels)
             count += p != 0;
         return count;
     }
@@ -94,7 +94,7 @@ TEST_F(BlitTest, ClippedBlitsDrawExactlyTheOverlap) {
 
 TEST_F(BlitTest, IndexZeroIsTransparentAndNearBlackIsDrawn) {
     for (int i = 0; i < 320 * 240; ++i)
-        BackBuffer->pixels[i] = 7;
+        Display().BackBuffer->pixels[i] = 7;
     BlitClipped(SCREEN, 0, 0, Rect{0, 0, 32, 64}, 3);
     EXPECT_EQ(Pixel(31, 10), 7) << "index 0 of the sheet leaves the screen as it was";
     EXPECT_EQ(Pixel(5, 5), 15) << "the near-black entry is drawn";
@@ -127,10 +127,10 @@ TEST_F(BlitTest, ExtremePositionsNeitherOverflowNorDraw) {
 
 TEST_F(BlitTest, ClearAndFlipSwapThePages) {
     BlitClipped(SCREEN, 0, 0, Rect{0, 0, 32, 64}, 3);
-    Surface* drawn = BackBuffer;
+    Surface* drawn = Display().BackBuffer;
     FlipScreen();
-    EXPECT_EQ(PrimarySurface, drawn) << "the drawn page is now on screen";
-    EXPECT_EQ(PrimarySurface->pixels[0], 1);
+    EXPECT_EQ(Display().PrimarySurface, drawn) << "the drawn page is now on screen";
+    EXPECT_EQ(Display().PrimarySurface->pixels[0], 1);
     ClearBackBuffer();
     EXPECT_EQ(CountDrawn(), 0);
 }

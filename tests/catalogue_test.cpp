@@ -1,5 +1,6 @@
 #include "game/catalogue.h"
 #include "game/scenes.h"
+#include "game/wipe.h"
 #include "graphics/display.h"
 #include "music/music_file.h"
 #include "platform/platform.h"
@@ -122,7 +123,7 @@ TEST(CatalogueTest, ValueTables) {
               (std::vector<int32_t>{64, 112, 160}));
     EXPECT_EQ(std::vector<int32_t>(PlaceValues, PlaceValues + 6),
               (std::vector<int32_t>{100000, 10000, 1000, 100, 10, 1}));
-    EXPECT_EQ(ViewRect, (Rect{0, 0, 320, 240}));
+    EXPECT_EQ(View().ViewRect, (Rect{0, 0, 320, 240}));
 }
 
 struct FaceCase {
@@ -164,7 +165,7 @@ TEST(CatalogueTest, RankFaceStaysInsideTheTable) {
 class CatalogueAssetsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         ASSERT_EQ(SetPaletteFromBitmap("BACK"), 1);
         for (const SheetLoad& sheet : SheetLoads)
@@ -185,7 +186,7 @@ TEST_F(CatalogueAssetsTest, EveryLoadedNameIsBuiltIn) {
 
 TEST_F(CatalogueAssetsTest, EveryRectangleHoldsPicture) {
     for (const SheetRects& table : Tables) {
-        const Surface* sheet = SurfaceTable[table.slot];
+        const Surface* sheet = Display().SurfaceTable[table.slot];
         ASSERT_NE(sheet, nullptr);
         for (int i = 0; i < table.count; ++i) {
             const Rect& r = table.rects[i];
@@ -196,7 +197,7 @@ TEST_F(CatalogueAssetsTest, EveryRectangleHoldsPicture) {
             EXPECT_GT(opaque, 0) << table.name << " " << i;
         }
     }
-    const Surface* blood = SurfaceTable[SHEET_BLOOD];
+    const Surface* blood = Display().SurfaceTable[SHEET_BLOOD];
     for (const Rect& r : ParticleRects)
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
@@ -205,13 +206,13 @@ TEST_F(CatalogueAssetsTest, EveryRectangleHoldsPicture) {
 
 TEST_F(CatalogueAssetsTest, SheetsUseOnlyTheSixteenSharedEntries) {
     for (const SheetLoad& load : SheetLoads) {
-        const Surface* sheet = SurfaceTable[load.slot];
+        const Surface* sheet = Display().SurfaceTable[load.slot];
         for (uint8_t p : sheet->pixels)
             ASSERT_LT(p, 16) << load.name;
     }
     // The background is painted with entries 2, 3, 12, 13 and 14 only, so that it takes the
     // colours of each scene's palette.
-    for (uint8_t p : SurfaceTable[SHEET_BACK]->pixels)
+    for (uint8_t p : Display().SurfaceTable[SHEET_BACK]->pixels)
         ASSERT_TRUE(p == 2 || p == 3 || (p >= 12 && p <= 14)) << int(p);
 }
 

@@ -1,5 +1,5 @@
+#include "entry/command_line.h"
 #include "platform/window.h"
-#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,16 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         << error;
     struct Expected {
         int frame;
-        uint32_t message;
-        uint32_t key;
-    } expected[] = {{3, WM_KEYDOWN, VK_NUMPAD2}, {4, WM_LBUTTONDOWN, 0},    {5, WM_KEYDOWN, VK_SPACE},
-                    {6, WM_KEYUP, VK_SPACE},     {9, WM_KEYUP, VK_NUMPAD2}, {12, WM_SYSCOMMAND, 0}};
+        InputKind kind;
+        GameKey key;
+    } expected[] = {{3, InputKind::KeyDown, GameKey::Pad2},  {4, InputKind::KeyDown, GameKey::LeftButton},
+                    {5, InputKind::KeyDown, GameKey::Space}, {6, InputKind::KeyUp, GameKey::Space},
+                    {9, InputKind::KeyUp, GameKey::Pad2},    {12, InputKind::Close, GameKey::None}};
     ASSERT_EQ(events.size(), std::size(expected));
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].frame, expected[i].frame) << i;
-        EXPECT_EQ(events[i].message, expected[i].message) << i;
-        EXPECT_EQ(events[i].key, expected[i].key) << i;
+        EXPECT_EQ(events[i].event.kind, expected[i].kind) << i;
+        EXPECT_EQ(events[i].event.key, expected[i].key) << i;
     }
 }
 
@@ -36,9 +37,9 @@ TEST(InputScript, KeepsFileOrderWithinAFrame) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("7 down kp3\n7 down kp1\n7 up kp3\n", &events, &error));
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].key, VK_NUMPAD3);
-    EXPECT_EQ(events[1].key, VK_NUMPAD1);
-    EXPECT_EQ(events[2].message, WM_KEYUP);
+    EXPECT_EQ(events[0].event.key, GameKey::Pad3);
+    EXPECT_EQ(events[1].event.key, GameKey::Pad1);
+    EXPECT_EQ(events[2].event.kind, InputKind::KeyUp);
 }
 
 TEST(InputScript, NamesTheMalformedLine) {

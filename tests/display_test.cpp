@@ -16,7 +16,7 @@ const std::vector<FixtureColor> BackColors = {
 class DisplayTest : public ::testing::Test {
   protected:
     FixtureResources resources;
-    void SetUp() override { Platform().headless = true; }
+    void SetUp() override { ChooseBackend(true); }
     void Start() {
         resources.Install();
         ASSERT_EQ(InitDisplay(1, 320, 240), 1);
@@ -40,21 +40,21 @@ TEST_F(DisplayTest, PaletteTakesAsManyEntriesAsTheBitmapHasColours) {
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expectedEntries);
-        for (PaletteEntry& e : PaletteEntries)
+        for (PaletteEntry& e : Display().PaletteEntries)
             e = PaletteEntry{1, 2, 3, 0};
         std::string name = "P" + std::to_string(c.bitCount) + "_" + std::to_string(c.clrUsed);
         ASSERT_EQ(SetPaletteFromBitmap(name.c_str()), 1);
         for (int i = 0; i < 256; ++i) {
             PaletteEntry expected =
                 i < c.expectedEntries ? PaletteEntry{250, 251, 252, 0} : PaletteEntry{1, 2, 3, 0};
-            ASSERT_EQ(PaletteEntries[i].red, expected.red) << i;
-            ASSERT_EQ(PaletteEntries[i].blue, expected.blue) << i;
+            ASSERT_EQ(Display().PaletteEntries[i].red, expected.red) << i;
+            ASSERT_EQ(Display().PaletteEntries[i].blue, expected.blue) << i;
         }
     }
-    for (PaletteEntry& e : PaletteEntries)
+    for (PaletteEntry& e : Display().PaletteEntries)
         e = PaletteEntry{1, 2, 3, 0};
     EXPECT_EQ(SetPaletteFromBitmap("NONE"), 0);
-    EXPECT_EQ(PaletteEntries[0].red, 1) << "a missing bitmap leaves the palette alone";
+    EXPECT_EQ(Display().PaletteEntries[0].red, 1) << "a missing bitmap leaves the palette alone";
 }
 
 TEST_F(DisplayTest, SheetColoursBecomeTheNearestPaletteEntries) {
@@ -70,8 +70,8 @@ TEST_F(DisplayTest, SheetColoursBecomeTheNearestPaletteEntries) {
     ASSERT_EQ(LoadBitmapSurface("SHEET", 10, 1, 0), 1);
     const uint8_t expected[] = {0, 15, 15, 5, 11, 11, 8, 1, 2, 3};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(SurfaceTable[0]->pixels[i], expected[i]) << "sheet colour " << i;
-    EXPECT_TRUE(SurfaceTable[0]->hasColorKey);
+        EXPECT_EQ(Display().SurfaceTable[0]->pixels[i], expected[i]) << "sheet colour " << i;
+    EXPECT_TRUE(Display().SurfaceTable[0]->hasColorKey);
 }
 
 TEST_F(DisplayTest, EqualColoursGoToTheLowestEntry) {
@@ -82,8 +82,8 @@ TEST_F(DisplayTest, EqualColoursGoToTheLowestEntry) {
     Start();
     SetPaletteFromBitmap("PAL");
     ASSERT_EQ(LoadBitmapSurface("SHEET", 2, 1, 0), 1);
-    EXPECT_EQ(SurfaceTable[0]->pixels[0], 1);
-    EXPECT_EQ(SurfaceTable[0]->pixels[1], 1);
+    EXPECT_EQ(Display().SurfaceTable[0]->pixels[0], 1);
+    EXPECT_EQ(Display().SurfaceTable[0]->pixels[1], 1);
 }
 
 TEST_F(DisplayTest, SurfaceSizeIsTheCallersAndTakesTheTopLeftOfTheBitmap) {
@@ -95,12 +95,12 @@ TEST_F(DisplayTest, SurfaceSizeIsTheCallersAndTakesTheTopLeftOfTheBitmap) {
     Start();
     SetPaletteFromBitmap("BACK");
     ASSERT_EQ(LoadBitmapSurface("SHEET", 2, 2, 0), 1);
-    EXPECT_EQ(SurfaceTable[0]->width, 2);
-    EXPECT_EQ((std::vector<uint8_t>(SurfaceTable[0]->pixels)), (std::vector<uint8_t>{5, 6, 1, 2}))
+    EXPECT_EQ(Display().SurfaceTable[0]->width, 2);
+    EXPECT_EQ((std::vector<uint8_t>(Display().SurfaceTable[0]->pixels)), (std::vector<uint8_t>{5, 6, 1, 2}))
         << "the top rows of a bottom-up bitmap come first";
     ASSERT_EQ(LoadBitmapSurface("SHEET", 6, 5, 1), 1);
-    EXPECT_EQ(SurfaceTable[1]->pixels[0], 5);
-    EXPECT_EQ(SurfaceTable[1]->pixels[4], 0) << "outside the bitmap the surface stays blank";
+    EXPECT_EQ(Display().SurfaceTable[1]->pixels[0], 5);
+    EXPECT_EQ(Display().SurfaceTable[1]->pixels[4], 0) << "outside the bitmap the surface stays blank";
 }
 
 TEST_F(DisplayTest, SlotChecksShowTheirBoxes) {
@@ -117,20 +117,20 @@ TEST_F(DisplayTest, SlotChecksShowTheirBoxes) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadBitmapSurface("BACK", 1, 1, 511), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "slot 511 is the last good one";
-    Surface* first = SurfaceTable[511];
+    Surface* first = Display().SurfaceTable[511];
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadBitmapSurface("BACK", 1, 1, 511), 1);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("no511のｻｰﾌｪｽは使用中"), std::string::npos);
     EXPECT_NE(said.find("Push Return"), std::string::npos);
-    EXPECT_NE(SurfaceTable[511], first) << "the second load takes the slot";
+    EXPECT_NE(Display().SurfaceTable[511], first) << "the second load takes the slot";
 }
 
 TEST_F(DisplayTest, AMissingBitmapLeavesAnUnkeyedSurface) {
     Start();
     EXPECT_EQ(LoadBitmapSurface("NOWHERE", 8, 8, 2), 0);
-    ASSERT_NE(SurfaceTable[2], nullptr);
-    EXPECT_FALSE(SurfaceTable[2]->hasColorKey);
+    ASSERT_NE(Display().SurfaceTable[2], nullptr);
+    EXPECT_FALSE(Display().SurfaceTable[2]->hasColorKey);
 }
 
 TEST_F(DisplayTest, BitmapsThatCannotBeConvertedAreRefused) {
@@ -166,7 +166,7 @@ TEST_F(DisplayTest, PaletteChangeRecoloursWithoutTouchingSurfaces) {
     SetPaletteFromBitmap("BACK");
     LoadBitmapSurface("BACK", 1, 1, 0);
     SetPaletteFromBitmap("OTHER");
-    EXPECT_EQ(SurfaceTable[0]->pixels[0], 3);
+    EXPECT_EQ(Display().SurfaceTable[0]->pixels[0], 3);
     BlitFast(0, 0, Rect{0, 0, 1, 1}, 0);
     FlipScreen();
     const uint8_t* rgb = ShownPictureRgb();
@@ -186,9 +186,9 @@ TEST_F(DisplayTest, ReleaseBlanksBothPagesAndEmptiesEverySlot) {
     ReleaseDisplay();
     EXPECT_EQ(ShownPictureRgb()[0], 0) << "the screen is blank after release";
     EXPECT_EQ(HeadlessFramesShown(), framesBefore) << "the blanking flips are no frames";
-    for (Surface* s : SurfaceTable)
+    for (Surface* s : Display().SurfaceTable)
         ASSERT_EQ(s, nullptr);
-    EXPECT_EQ(BackBuffer, nullptr);
+    EXPECT_EQ(Display().BackBuffer, nullptr);
     // Drawing after release is refused, not a crash.
     EXPECT_EQ(BlitFast(0, 0, Rect{0, 0, 1, 1}, 0), BLIT_REFUSED);
     EXPECT_EQ(ClearBackBuffer(), BLIT_REFUSED);

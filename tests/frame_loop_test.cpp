@@ -24,10 +24,11 @@ class FrameLoopTest : public ::testing::Test {
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         dir = MakeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        Platform().headless = true;
+        ChooseBackend(true);
         ResetWindowSystem();
         ResetInputWords();
         HeadlessSetTicks(1000);
+        SetShutdownSave(WriteBestFile); // as the game sets it at start-up
         window = CreateGameWindow(WindowProc);
         ASSERT_EQ(InitDisplay(window, 320, 240), 1);
     }
@@ -61,27 +62,37 @@ TEST_F(FrameLoopTest, ALongFrameStillFlipsAndPumpsOnce) {
     EXPECT_EQ(HeadlessFramesShown(), framesBefore + 1);
 }
 
+// The headless clock steps in the frame wait alone: a pump more or less shifts no frame.
+TEST_F(FrameLoopTest, PumpingAloneLeavesTheHeadlessClock) {
+    uint32_t before = GetTickCount();
+    ASSERT_EQ(PumpMessages(), 1);
+    ASSERT_EQ(PumpMessages(), 1);
+    EXPECT_EQ(GetTickCount(), before);
+    FrameWaitTurn();
+    EXPECT_EQ(GetTickCount(), before + 1);
+}
+
 TEST_F(FrameLoopTest, TheFrameEndsWithABlankBackBuffer) {
-    BackBuffer->pixels[100] = 9;
+    Display().BackBuffer->pixels[100] = 9;
     EndFrame(GetTickCount());
-    EXPECT_EQ(PrimarySurface->pixels[100], 9);
-    EXPECT_EQ(BackBuffer->pixels[100], 0);
+    EXPECT_EQ(Display().PrimarySurface->pixels[100], 9);
+    EXPECT_EQ(Display().BackBuffer->pixels[100], 0);
 }
 
 TEST_F(FrameLoopTest, KeysChangeOnlyInsideThePump) {
     PostWindowMessage(window, WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(KeyBits, 0u) << "queued, not yet dispatched";
+    EXPECT_EQ(Input().KeyBits, 0u) << "queued, not yet dispatched";
     ASSERT_EQ(PumpMessages(), 1);
-    EXPECT_EQ(KeyBits, KEY_SPACE);
+    EXPECT_EQ(Input().KeyBits, KEY_SPACE);
 }
 
 TEST_F(FrameLoopTest, EscapeClosesInOrderAndWritesTheBestFile) {
-    BestRecord.bestTotal = 1234;
+    BestRecord().bestTotal = 1234;
     PostWindowMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
     PostWindowMessage(window, WM_KEYUP, VK_ESCAPE, 0);
     EXPECT_EQ(RunFrames(5), 0) << "the first frame's wait sees the quit";
     EXPECT_FALSE(GameWindowExists(window));
-    EXPECT_EQ(BackBuffer, nullptr) << "the display is released";
+    EXPECT_EQ(Display().BackBuffer, nullptr) << "the display is released";
     std::string bytes = ReadFile("MorBest.dat");
     ASSERT_EQ(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(0, 3), "Mor");
@@ -111,6 +122,42 @@ TEST_F(FrameLoopTest, ReleasingEscapeDoesNothing) {
     PostWindowMessage(window, WM_KEYUP, VK_ESCAPE, 0);
     EXPECT_EQ(RunFrames(3), 3);
     EXPECT_TRUE(GameWindowExists(window));
+}
+
+// The one place where the platform's events become the original's messages.
+TEST_F(FrameLoopTest, InputEventsBecomeTheOriginalsMessages) {
+    struct Case {
+        InputEvent event;
+        uint32_t message;
+        uintptr_t wParam;
+    } cases[] = {
+        {{InputKind::KeyDown, GameKey::Pad1}, WM_KEYDOWN, VK_NUMPAD1},
+        {{InputKind::KeyUp, GameKey::Pad2}, WM_KEYUP, VK_NUMPAD2},
+        {{InputKind::KeyDown, GameKey::Pad3}, WM_KEYDOWN, VK_NUMPAD3},
+        {{InputKind::KeyDown, GameKey::Space}, WM_KEYDOWN, VK_SPACE},
+        {{InputKind::KeyUp, GameKey::Escape}, WM_KEYUP, VK_ESCAPE},
+        {{InputKind::KeyDown, GameKey::Up}, WM_KEYDOWN, VK_UP},
+        {{InputKind::KeyDown, GameKey::A}, WM_KEYDOWN, VK_A},
+        {{InputKind::KeyUp, GameKey::Z}, WM_KEYUP, VK_Z},
+        {{InputKind::KeyDown, GameKey::LeftButton}, WM_LBUTTONDOWN, 0},
+        {{InputKind::KeyUp, GameKey::LeftButton}, WM_LBUTTONUP, 0},
+        {{InputKind::KeyDown, GameKey::RightButton}, WM_RBUTTONDOWN, 0},
+        {{InputKind::KeyUp, GameKey::RightButton}, WM_RBUTTONUP, 0},
+        {{InputKind::Close, GameKey::None}, WM_SYSCOMMAND, SC_CLOSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QueueInputEvent(c.event);
+        Message message{};
+        ASSERT_TRUE(PeekWaitingMessage());
+        ASSERT_EQ(TakeMessage(&message), 1);
+        EXPECT_EQ(message.window, window);
+        EXPECT_EQ(message.message, c.message);
+        EXPECT_EQ(message.wParam, c.wParam);
+        EXPECT_FALSE(PeekWaitingMessage());
+    }
+    QueueInputEvent(InputEvent{InputKind::KeyDown, GameKey::None});
+    EXPECT_FALSE(PeekWaitingMessage()) << "a key the game does not know posts nothing";
 }
 
 } // namespace

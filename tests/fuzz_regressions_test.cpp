@@ -8,8 +8,9 @@
 #include "fuzz/music_fuzz.cpp"
 #include "fuzz/wave_fuzz.cpp"
 
+#include "entry/command_line.h"
+#include "entry/entry.h"
 #include "platform/screen.h"
-#include "shell/command_line.h"
 #include "shell/shell.h"
 #include "support/run_game_process.h"
 

@@ -86,7 +86,7 @@ struct Capture {
 class GameE2eTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        Platform().headless = true;
+        ChooseBackend(true);
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         ASSERT_EQ(SetPaletteFromBitmap("BACK"), 1) << "the sheets are not built in";
         for (const SheetLoad& sheet : SheetLoads)
@@ -112,7 +112,7 @@ class GameE2eTest : public ::testing::Test {
         uint32_t firstGot = 0, firstWanted = 0;
         for (int y = 0; y < 240; ++y) {
             for (int x = 0; x < 320; ++x) {
-                const PaletteEntry& c = PaletteEntries[BackBuffer->pixels[y * 320 + x]];
+                const PaletteEntry& c = Display().PaletteEntries[Display().BackBuffer->pixels[y * 320 + x]];
                 uint32_t wanted = (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
                 uint32_t got = capture.image.At(x, y);
                 if (got != wanted && wrong++ == 0) {

@@ -78,7 +78,7 @@ uint32_t SampleAt(uint32_t ms) {
 TEST(HeadlessAudio, ASoundStartsAtTheSampleOfItsVirtualTimePannedAsSet) {
     std::string dir = MakeTempDir();
     ASSERT_FALSE(dir.empty());
-    Platform().headless = true;
+    ChooseBackend(true);
     Platform().audioPath = dir + "/placed.wav";
     SetResourceTable(Resources);
     HeadlessSetTicks(0);

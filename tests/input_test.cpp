@@ -22,9 +22,9 @@ TEST_F(InputTest, KeysSetTheirOwnBits) {
         SCOPED_TRACE(c.vk);
         ResetInputWords();
         Key(WM_KEYDOWN, c.vk);
-        EXPECT_EQ(KeyBits, c.bit);
+        EXPECT_EQ(Input().KeyBits, c.bit);
         Key(WM_KEYUP, c.vk);
-        EXPECT_EQ(KeyBits, 0u);
+        EXPECT_EQ(Input().KeyBits, 0u);
     }
     EXPECT_EQ(KEY_PAD1 | KEY_PAD2 | KEY_PAD3, 0x01u | 0x08u | 0x02u)
         << "the keypad bits are not in key order";
@@ -33,16 +33,16 @@ TEST_F(InputTest, KeysSetTheirOwnBits) {
 TEST_F(InputTest, AHeldKeyTriggersInOneFrameOnly) {
     Key(WM_KEYDOWN, VK_SPACE);
     UpdateInputEdges();
-    EXPECT_EQ(KeyTrigger, KEY_SPACE);
+    EXPECT_EQ(Input().KeyTrigger, KEY_SPACE);
     Key(WM_KEYDOWN, VK_SPACE); // the key repeats while held
     for (int frame = 0; frame < 5; ++frame) {
         UpdateInputEdges();
-        EXPECT_EQ(KeyTrigger, 0u);
-        EXPECT_EQ(KeyBits, KEY_SPACE);
+        EXPECT_EQ(Input().KeyTrigger, 0u);
+        EXPECT_EQ(Input().KeyBits, KEY_SPACE);
     }
     Key(WM_KEYUP, VK_SPACE);
     UpdateInputEdges();
-    EXPECT_EQ(KeyTrigger, 0u) << "releasing triggers nothing";
+    EXPECT_EQ(Input().KeyTrigger, 0u) << "releasing triggers nothing";
 }
 
 TEST_F(InputTest, APressAndReleaseBetweenTwoFramesNeverTriggers) {
@@ -50,26 +50,26 @@ TEST_F(InputTest, APressAndReleaseBetweenTwoFramesNeverTriggers) {
     Key(WM_KEYDOWN, VK_NUMPAD2);
     Key(WM_KEYUP, VK_NUMPAD2);
     UpdateInputEdges();
-    EXPECT_EQ(KeyTrigger, 0u);
+    EXPECT_EQ(Input().KeyTrigger, 0u);
 }
 
 TEST_F(InputTest, TwoLaneKeysInOneFrameBothTrigger) {
     Key(WM_KEYDOWN, VK_NUMPAD1);
     Key(WM_KEYDOWN, VK_NUMPAD3);
     UpdateInputEdges();
-    EXPECT_EQ(KeyTrigger, KEY_PAD1 | KEY_PAD3);
+    EXPECT_EQ(Input().KeyTrigger, KEY_PAD1 | KEY_PAD3);
 }
 
 TEST_F(InputTest, MouseButtonsHaveTheirOwnWords) {
     WindowProc(0, WM_LBUTTONDOWN, 0, 0);
     WindowProc(0, WM_RBUTTONDOWN, 0, 0);
     UpdateInputEdges();
-    EXPECT_EQ(MouseTrigger, MOUSE_LEFT | MOUSE_RIGHT);
-    EXPECT_EQ(KeyTrigger, 0u);
+    EXPECT_EQ(Input().MouseTrigger, MOUSE_LEFT | MOUSE_RIGHT);
+    EXPECT_EQ(Input().KeyTrigger, 0u);
     WindowProc(0, WM_RBUTTONUP, 0, 0);
     UpdateInputEdges();
-    EXPECT_EQ(MouseBits, MOUSE_LEFT);
-    EXPECT_EQ(MouseTrigger, 0u);
+    EXPECT_EQ(Input().MouseBits, MOUSE_LEFT);
+    EXPECT_EQ(Input().MouseTrigger, 0u);
 }
 
 } // namespace

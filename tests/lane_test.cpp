@@ -1,6 +1,7 @@
 #include "game/catalogue.h"
 #include "game/lane.h"
 #include "game/random.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
@@ -49,19 +50,19 @@ class LaneTest : public ::testing::Test {
             for (int col = 0; col < 3; ++col)
                 Paint(creature, Rect{32 * col, 64 * row, 32 * col + 32, 64 * row + 64},
                       CreatureInk(col, row));
-        SurfaceTable[SHEET_MORVELIN] = creature;
+        Display().SurfaceTable[SHEET_MORVELIN] = creature;
         Surface* chain = SolidSheet(32, 64);
         Paint(chain, ChainRect, CHAIN_INK);
-        SurfaceTable[SHEET_CHAIN] = chain;
+        Display().SurfaceTable[SHEET_CHAIN] = chain;
         Surface* dart = SolidSheet(64, 64);
         Paint(dart, DartRect, DART_INK);
-        SurfaceTable[SHEET_DART] = dart;
+        Display().SurfaceTable[SHEET_DART] = dart;
         Surface* figure = SolidSheet(160, 96);
         for (int d = 0; d < 10; ++d)
             Paint(figure, LargeDigitRects[d], uint8_t(DIGIT_INK + d));
         Paint(figure, NoLabelRect, NO_INK);
-        SurfaceTable[SHEET_FIGURE] = figure;
-        ViewRect = Rect{0, 0, 320, 240};
+        Display().SurfaceTable[SHEET_FIGURE] = figure;
+        ResetView();
         ClearBackBuffer();
         for (int i = 0; i < 3; ++i) {
             lanes[i].keyMask = LaneKeys[i];
@@ -69,15 +70,15 @@ class LaneTest : public ::testing::Test {
         }
     }
     void TearDown() override {
-        KeyTrigger = 0;
+        Input().KeyTrigger = 0;
         ReleaseDisplay();
     }
 
-    static uint8_t Pixel(int x, int y) { return BackBuffer->pixels[y * 320 + x]; }
+    static uint8_t Pixel(int x, int y) { return Display().BackBuffer->pixels[y * 320 + x]; }
 
     // One play frame of one lane, in the frame's order, with `trigger` as the keys newly down.
     void Frame(int i, int game, uint32_t trigger = 0) {
-        KeyTrigger = trigger;
+        Input().KeyTrigger = trigger;
         ClearBackBuffer();
         UpdateLaneFall(lanes[i], game, i);
         DrawLane(lanes[i]);
@@ -93,7 +94,7 @@ class LaneTest : public ::testing::Test {
 };
 
 TEST_F(LaneTest, GameStartPlacesTheCreaturesAndDrawsCountdownsInLaneOrder) {
-    RandomSeed = 1;
+    ResetRandom();
     Lane fresh[3]{};
     for (int i = 0; i < 3; ++i) {
         fresh[i] = Lane{1, 2, 3, 3, 9, LANE_FOUL, 5, MARK_FOUL, LaneKeys[i]};
@@ -254,7 +255,7 @@ TEST_F(LaneTest, OnlyANewPressOfTheLanesOwnKeyCounts) {
 
     // Dropped: the key does nothing.
     lanes[0] = Lane{37 * 256, 300 * 256, 0, 0, 0, LANE_DROPPED, 0, MARK_NONE, KEY_PAD1};
-    KeyTrigger = KEY_PAD1;
+    Input().KeyTrigger = KEY_PAD1;
     UpdateLaneShot(lanes[0], 0);
     EXPECT_EQ(lanes[0].state, LANE_DROPPED);
     EXPECT_EQ(lanes[0].mark, MARK_NONE);
@@ -301,7 +302,7 @@ TEST_F(LaneTest, CreatureAndChainShowTheGroupOfTheState) {
     ClearBackBuffer();
     Lane dropped{144 * 256, 76800, 0, 0, 0, LANE_DROPPED, 0, MARK_DROPPED, KEY_PAD2};
     DrawLane(dropped);
-    for (uint8_t p : BackBuffer->pixels)
+    for (uint8_t p : Display().BackBuffer->pixels)
         ASSERT_EQ(p, 0);
 }
 
@@ -310,7 +311,7 @@ TEST_F(LaneTest, DartShowsFromTheFrameAfterTheThrow) {
     Frame(0, 0);
     Frame(0, 0);
     Frame(0, 0, KEY_PAD1); // caught at y = 25600 + 64 * 3 = 25792, 100 px
-    for (uint8_t p : BackBuffer->pixels)
+    for (uint8_t p : Display().BackBuffer->pixels)
         ASSERT_NE(p, DART_INK);
     Frame(0, 0);
     EXPECT_EQ(Pixel(37 - 18, 100 - 86), DART_INK);
@@ -318,7 +319,7 @@ TEST_F(LaneTest, DartShowsFromTheFrameAfterTheThrow) {
 
     lanes[1].countdown = 5;
     Frame(1, 0, KEY_PAD2);
-    for (uint8_t p : BackBuffer->pixels)
+    for (uint8_t p : Display().BackBuffer->pixels)
         ASSERT_NE(p, DART_INK);
     Frame(1, 0);
     EXPECT_EQ(Pixel(144 - 18, 100 - 26), DART_INK);
@@ -397,7 +398,7 @@ class LaneSoundTest : public LaneTest {
         put32(54, samples);
         return bytes;
     }
-    static SoundBufferState Slot(int slot) { return QuerySoundBuffer(SoundTable.slots[slot]); }
+    static SoundBufferState Slot(int slot) { return QuerySoundBuffer(SoundTable().slots[slot]); }
     static int32_t PanOf(int lane) { return LanePanTable[lane] * 10 - 2560; }
 };
 

@@ -67,7 +67,7 @@ class MusicFileTest : public ::testing::Test {
         ASSERT_EQ(getcwd(oldDir, sizeof oldDir), oldDir);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         ReleaseMusicTracks();
-        Music = MusicHeader{};
+        Song().Music = MusicHeader{};
     }
     void TearDown() override {
         ReleaseMusicTracks();
@@ -76,12 +76,12 @@ class MusicFileTest : public ::testing::Test {
     }
     void Write(const std::string& bytes) { WriteFile(dir + "/Morvelin.sqm", bytes); }
     static void ExpectTrack(int t, const std::vector<uint32_t>& words) {
-        ASSERT_NE(MusicTracks[t], nullptr);
+        ASSERT_NE(Song().MusicTracks[t], nullptr);
         for (size_t s = 0; s < words.size(); ++s)
-            EXPECT_EQ(MusicTracks[t][s], words[s]) << "track " << t << " step " << s;
+            EXPECT_EQ(Song().MusicTracks[t][s], words[s]) << "track " << t << " step " << s;
     }
     static void ExpectNoTracks() {
-        for (uint32_t* track : MusicTracks)
+        for (uint32_t* track : Song().MusicTracks)
             EXPECT_EQ(track, nullptr);
     }
 
@@ -93,16 +93,16 @@ TEST_F(MusicFileTest, AFullFileFillsTheHeaderAndTheFourTracks) {
     for (size_t extra : {size_t(0), size_t(13)}) { // bytes after the last track change nothing
         SCOPED_TRACE("extra bytes " + std::to_string(extra));
         ReleaseMusicTracks();
-        Music = MusicHeader{};
+        Song().Music = MusicHeader{};
         Write(FileImage(3, extra).bytes);
         ASSERT_EQ(LoadMusicFile(), 1);
-        EXPECT_EQ(Music.stepMs, 104);
-        EXPECT_EQ(Music.loopStart, 7);
-        EXPECT_EQ(Music.endStep, 9);
-        EXPECT_EQ(Music.length, 3);
-        EXPECT_EQ(Music.drumVolume, -250);
+        EXPECT_EQ(Song().Music.stepMs, 104);
+        EXPECT_EQ(Song().Music.loopStart, 7);
+        EXPECT_EQ(Song().Music.endStep, 9);
+        EXPECT_EQ(Song().Music.length, 3);
+        EXPECT_EQ(Song().Music.drumVolume, -250);
         for (int n = 0; n < 3; ++n) {
-            const InstrumentRecord& in = Music.instruments[n];
+            const InstrumentRecord& in = Song().Music.instruments[n];
             EXPECT_EQ(in.octave, 2 + n);
             EXPECT_EQ(in.sampleLength, 1000u + n);
             EXPECT_EQ(in.volume, -5 - n);
@@ -136,26 +136,26 @@ TEST_F(MusicFileTest, AFileEndingInsideTrackOneLeavesTheRestSilent) {
     ASSERT_EQ(LoadMusicFile(), 1);
     ExpectTrack(0,
                 {FileImage::Word(0, 0), FileImage::Word(0, 1), FileImage::Word(0, 2), FileImage::Word(0, 3)});
-    EXPECT_EQ(MusicTracks[1][0], FileImage::Word(1, 0));
-    EXPECT_EQ(MusicTracks[1][1], FileImage::Word(1, 1));
-    EXPECT_EQ(MusicTracks[1][3], 0u);
+    EXPECT_EQ(Song().MusicTracks[1][0], FileImage::Word(1, 0));
+    EXPECT_EQ(Song().MusicTracks[1][1], FileImage::Word(1, 1));
+    EXPECT_EQ(Song().MusicTracks[1][3], 0u);
     ExpectTrack(2, {0, 0, 0, 0});
     ExpectTrack(3, {0, 0, 0, 0});
 }
 
 TEST_F(MusicFileTest, AShortHeaderKeepsWhatItDoesNotReach) {
-    Music.length = 2;
-    Music.drumVolume = 77;
-    Music.instruments[2].volume = 66;
+    Song().Music.length = 2;
+    Song().Music.drumVolume = 77;
+    Song().Music.instruments[2].volume = 66;
     std::string bytes = FileImage(5).bytes.substr(0, 18); // up to the middle of endStep
     Write(bytes);
     ASSERT_EQ(LoadMusicFile(), 1);
-    EXPECT_EQ(Music.stepMs, 104);
-    EXPECT_EQ(Music.loopStart, 7);
-    EXPECT_EQ(Music.endStep, 9); // its two low bytes from the file, the high ones were zero
-    EXPECT_EQ(Music.length, 2);
-    EXPECT_EQ(Music.drumVolume, 77);
-    EXPECT_EQ(Music.instruments[2].volume, 66);
+    EXPECT_EQ(Song().Music.stepMs, 104);
+    EXPECT_EQ(Song().Music.loopStart, 7);
+    EXPECT_EQ(Song().Music.endStep, 9); // its two low bytes from the file, the high ones were zero
+    EXPECT_EQ(Song().Music.length, 2);
+    EXPECT_EQ(Song().Music.drumVolume, 77);
+    EXPECT_EQ(Song().Music.instruments[2].volume, 66);
     for (int t = 0; t < 4; ++t)
         ExpectTrack(t, {0, 0});
 }
@@ -171,8 +171,8 @@ TEST_F(MusicFileTest, ABlockThatCannotBeObtainedMeansNoMusic) {
         Put32(bytes, 20, uint32_t(length));
         Write(bytes + std::string(64, '\x11'));
         EXPECT_EQ(LoadMusicFile(), 0);
-        EXPECT_EQ(Music.length, length); // the header is read
-        EXPECT_EQ(Music.stepMs, 104);
+        EXPECT_EQ(Song().Music.length, length); // the header is read
+        EXPECT_EQ(Song().Music.stepMs, 104);
         ExpectNoTracks();
     }
 }
@@ -180,14 +180,14 @@ TEST_F(MusicFileTest, ABlockThatCannotBeObtainedMeansNoMusic) {
 TEST_F(MusicFileTest, LengthZeroGivesTracksWithNoSteps) {
     Write(FileImage(0).bytes);
     ASSERT_EQ(LoadMusicFile(), 1);
-    for (uint32_t* track : MusicTracks)
+    for (uint32_t* track : Song().MusicTracks)
         EXPECT_NE(track, nullptr);
 }
 
 TEST_F(MusicFileTest, WithoutTheFileNothingChanges) {
-    Music.stepMs = 33;
+    Song().Music.stepMs = 33;
     EXPECT_EQ(LoadMusicFile(), 0);
-    EXPECT_EQ(Music.stepMs, 33);
+    EXPECT_EQ(Song().Music.stepMs, 33);
     ExpectNoTracks();
     // Only the plain name in the current directory counts.
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
@@ -208,9 +208,9 @@ class PrepareMusicTest : public ::testing::Test {
             ASSERT_EQ(LoadWaveResource(names[d], slots[d]), 1);
             ASSERT_EQ(LoadWaveResource(names[d], slots[d] + 1), 1);
         }
-        Music = MusicHeader{};
+        Song().Music = MusicHeader{};
         for (int n = 0; n < 3; ++n) {
-            InstrumentRecord& in = Music.instruments[n];
+            InstrumentRecord& in = Song().Music.instruments[n];
             in.sampleLength = 600;
             in.volume = 200 + n;
             for (int i = 0; i < 256; ++i)
@@ -225,30 +225,30 @@ class PrepareMusicTest : public ::testing::Test {
         uint8_t* first = nullptr;
         uint8_t* second = nullptr;
         uint32_t firstBytes = 0, secondBytes = 0;
-        if (!LockSoundBuffer(SoundTable.slots[slot], &first, &firstBytes, &second, &secondBytes)) return {};
+        if (!LockSoundBuffer(SoundTable().slots[slot], &first, &firstBytes, &second, &secondBytes)) return {};
         std::vector<uint8_t> bytes(first, first + firstBytes);
-        UnlockSoundBuffer(SoundTable.slots[slot]);
+        UnlockSoundBuffer(SoundTable().slots[slot]);
         return bytes;
     }
-    static int32_t Volume(int slot) { return QuerySoundBuffer(SoundTable.slots[slot]).volume; }
+    static int32_t Volume(int slot) { return QuerySoundBuffer(SoundTable().slots[slot]).volume; }
 };
 
 TEST_F(PrepareMusicTest, EachInstrumentGetsTwentyFourVoicesAtItsVolume) {
     PrepareMusic();
     for (int slot = 400; slot < 472; ++slot) {
-        ASSERT_NE(SoundTable.slots[slot], NO_SOUND_BUFFER) << slot;
-        EXPECT_EQ(QuerySoundBuffer(SoundTable.slots[slot]).length, 600u);
+        ASSERT_NE(SoundTable().slots[slot], NO_SOUND_BUFFER) << slot;
+        EXPECT_EQ(QuerySoundBuffer(SoundTable().slots[slot]).length, 600u);
         EXPECT_EQ(Volume(slot), (200 + (slot - 400) / 24) * 8 - 2400) << slot;
     }
 }
 
 TEST_F(PrepareMusicTest, TheOctaveCountsModuloThirtyTwo) {
     // Octaves 3 and 35 both give multiplier 8: the voices are those built with 8, not with 16.
-    Music.instruments[0].octave = 3;
-    Music.instruments[1].octave = 35;
-    Music.instruments[2].octave = 4;
+    Song().Music.instruments[0].octave = 3;
+    Song().Music.instruments[1].octave = 35;
+    Song().Music.instruments[2].octave = 4;
     PrepareMusic();
-    const InstrumentRecord& in = Music.instruments[0];
+    const InstrumentRecord& in = Song().Music.instruments[0];
     ASSERT_EQ(BuildInstrumentVoices(in.wave, in.envelope, 8, in.sampleLength, 100), 1);
     ASSERT_EQ(BuildInstrumentVoices(in.wave, in.envelope, 16, in.sampleLength, 130), 1);
     for (int v = 0; v < 24; ++v) {
@@ -274,7 +274,7 @@ TEST_F(PrepareMusicTest, TheDrumKitPlaysLoudInEvenAndSoftInOddSlots) {
     const int kit[12] = {472, 473, 474, 475, 476, 477, 480, 481, 482, 483, 484, 485};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drumVolume);
-        Music.drumVolume = c.drumVolume;
+        Song().Music.drumVolume = c.drumVolume;
         PrepareMusic();
         for (int d = 0; d < 12; ++d)
             EXPECT_EQ(Volume(kit[d]), d % 2 == 0 ? c.even : c.odd) << kit[d];
@@ -286,25 +286,25 @@ TEST_F(PrepareMusicTest, ARefusedLengthLeavesTheInstrumentWithoutVoices) {
     ASSERT_EQ(LoadWaveResource("GO", 400), 1);
     ASSERT_EQ(LoadWaveResource("GO", 447), 1);
     for (uint32_t length : {0u, 3u, SOUND_BUFFER_MAX_BYTES + 1}) {
-        Music.instruments[0].sampleLength = length;
-        Music.instruments[1].sampleLength = 0;
+        Song().Music.instruments[0].sampleLength = length;
+        Song().Music.instruments[1].sampleLength = 0;
         PrepareMusic();
         for (int slot = 400; slot < 448; ++slot)
-            EXPECT_EQ(SoundTable.slots[slot], NO_SOUND_BUFFER) << slot;
-        EXPECT_NE(SoundTable.slots[448], NO_SOUND_BUFFER);
+            EXPECT_EQ(SoundTable().slots[slot], NO_SOUND_BUFFER) << slot;
+        EXPECT_NE(SoundTable().slots[448], NO_SOUND_BUFFER);
     }
 }
 
 TEST_F(PrepareMusicTest, AWholeHeaderOfExtremesDoesNoHarm) {
-    Music.drumVolume = INT32_MIN;
-    for (InstrumentRecord& in : Music.instruments) {
+    Song().Music.drumVolume = INT32_MIN;
+    for (InstrumentRecord& in : Song().Music.instruments) {
         in.octave = 255;
         in.volume = INT32_MAX;
     }
     PrepareMusic();
-    Music.drumVolume = INT32_MAX;
+    Song().Music.drumVolume = INT32_MAX;
     PrepareMusic();
-    EXPECT_NE(SoundTable.slots[471], NO_SOUND_BUFFER);
+    EXPECT_NE(SoundTable().slots[471], NO_SOUND_BUFFER);
 }
 
 } // namespace

@@ -26,8 +26,8 @@ TEST(MusicFuzz, ABlockTheAllocatorRefusesMeansNoMusic) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(LoadMusicStream(file), 0);
     std::fclose(file);
-    EXPECT_EQ(Music.length, 1 << 20);
-    for (uint32_t* track : MusicTracks)
+    EXPECT_EQ(Song().Music.length, 1 << 20);
+    for (uint32_t* track : Song().MusicTracks)
         EXPECT_EQ(track, nullptr);
 #else
     GTEST_SKIP() << "the allocator refuses large blocks only in the sanitized build";

@@ -1,5 +1,6 @@
 #include "game/catalogue.h"
 #include "game/numbers.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
 #include "platform/platform.h"
@@ -19,15 +20,15 @@ constexpr uint8_t SMALL_INK = 120;
 class NumbersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         Surface* sheet = new Surface{160, 96, true, std::vector<uint8_t>(160 * 96, 0)};
         for (int d = 0; d < 10; ++d) {
             Paint(sheet, LargeDigitRects[d], uint8_t(LARGE_INK + d));
             Paint(sheet, SmallDigitRects[d], uint8_t(SMALL_INK + d));
         }
-        SurfaceTable[SHEET_FIGURE] = sheet;
-        ViewRect = Rect{0, 0, 320, 240};
+        Display().SurfaceTable[SHEET_FIGURE] = sheet;
+        ResetView();
         ClearBackBuffer();
     }
     void TearDown() override { ReleaseDisplay(); }
@@ -37,7 +38,7 @@ class NumbersTest : public ::testing::Test {
             for (int x = r.left; x < r.right; ++x)
                 SurfaceRow(sheet, y)[x] = index;
     }
-    static uint8_t Pixel(int x, int y) { return BackBuffer->pixels[y * 320 + x]; }
+    static uint8_t Pixel(int x, int y) { return Display().BackBuffer->pixels[y * 320 + x]; }
 
     // The six positions of a field at (x, y) as text: a digit, or '.' for a position left empty.
     // Fails when a position is only partly painted or anything lies outside the field.
@@ -53,7 +54,7 @@ class NumbersTest : public ::testing::Test {
             painted += first == 0 ? 0 : width * height;
         }
         int total = 0;
-        for (uint8_t p : BackBuffer->pixels)
+        for (uint8_t p : Display().BackBuffer->pixels)
             total += p != 0;
         EXPECT_EQ(total, painted) << "pixels outside the field";
         return field;
@@ -96,14 +97,14 @@ TEST_F(NumbersTest, NumbersAreRightAlignedInSixPositions) {
 }
 
 TEST_F(NumbersTest, DigitsAreClippedToTheView) {
-    ViewRect = Rect{160, 120, 160, 120};
+    View().ViewRect = Rect{160, 120, 160, 120};
     DrawLargeNumber(123456, 0, 100);
     DrawSmallNumber(0, 140, 110);
-    for (uint8_t p : BackBuffer->pixels)
+    for (uint8_t p : Display().BackBuffer->pixels)
         ASSERT_EQ(p, 0);
 
     // The last large digit of a field at x 0 lies at 80..95: a view ending at 88 keeps half of it.
-    ViewRect = Rect{0, 0, 88, 240};
+    View().ViewRect = Rect{0, 0, 88, 240};
     DrawLargeNumber(5, 0, 0);
     EXPECT_EQ(Pixel(80, 0), LARGE_INK + 5);
     EXPECT_EQ(Pixel(87, 31), LARGE_INK + 5);

@@ -1,6 +1,7 @@
 #include "game/catalogue.h"
 #include "game/particles.h"
 #include "game/random.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
@@ -18,25 +19,25 @@ class ParticlesTest : public ::testing::Test {
     ParticlePool pool{};
 
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         HeadlessSetTicks(0); // second 0: one step of the generator per draw
-        RandomSeed = 1;
+        ResetRandom();
         ASSERT_EQ(InitDisplay(0, 320, 240), 1);
         Surface* sheet = new Surface{8, 4, true, std::vector<uint8_t>(8 * 4, 0)};
         for (int f = 0; f < 3; ++f)
             for (int y = ParticleRects[f].top; y < ParticleRects[f].bottom; ++y)
                 for (int x = ParticleRects[f].left; x < ParticleRects[f].right; ++x)
                     SurfaceRow(sheet, y)[x] = BLOT_INK[f];
-        SurfaceTable[SHEET_BLOOD] = sheet;
-        ViewRect = Rect{0, 0, 320, 240};
+        Display().SurfaceTable[SHEET_BLOOD] = sheet;
+        ResetView();
         ClearBackBuffer();
     }
     void TearDown() override { ReleaseDisplay(); }
 
-    static uint8_t Pixel(int x, int y) { return BackBuffer->pixels[y * 320 + x]; }
+    static uint8_t Pixel(int x, int y) { return Display().BackBuffer->pixels[y * 320 + x]; }
     static int Drawn() {
         int count = 0;
-        for (uint8_t p : BackBuffer->pixels)
+        for (uint8_t p : Display().BackBuffer->pixels)
             count += p != 0;
         return count;
     }
@@ -79,7 +80,7 @@ TEST_F(ParticlesTest, FullPoolStartsNothingAndDrawsNoNumber) {
         EXPECT_EQ(pool[i].x, before[i].x);
         EXPECT_EQ(pool[i].y, before[i].y);
     }
-    EXPECT_EQ(RandomSeed, 1u);
+    EXPECT_EQ(Random().RandomSeed, 1u);
     EXPECT_EQ(RandomRange(30, 400), 71); // as if the spawn had not been tried
 }
 
@@ -103,7 +104,7 @@ TEST_F(ParticlesTest, EachFrameShowsItsBlot) {
     Place(2, 30 * 256, 10 * 256, 0, -64, 2);
     UpdateParticles(pool);
     int counts[3] = {};
-    for (uint8_t p : BackBuffer->pixels)
+    for (uint8_t p : Display().BackBuffer->pixels)
         for (int f = 0; f < 3; ++f)
             counts[f] += p == BLOT_INK[f];
     EXPECT_EQ(counts[0], 1);
@@ -130,7 +131,7 @@ TEST_F(ParticlesTest, NegativePositionsRoundTowardZero) {
 }
 
 TEST_F(ParticlesTest, ClosedViewHidesParticles) {
-    ViewRect = Rect{160, 120, 160, 120};
+    View().ViewRect = Rect{160, 120, 160, 120};
     Place(0, 159 * 256, 119 * 256, 0, -64, 2);
     UpdateParticles(pool);
     EXPECT_EQ(Drawn(), 0);

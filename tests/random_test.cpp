@@ -18,8 +18,8 @@ uint32_t Advance(uint32_t seed, int steps) {
 class RandomTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
-        RandomSeed = 1;
+        ChooseBackend(true);
+        ResetRandom();
         SetSeconds(0);
     }
     // The headless wall clock shows (ms / 1000) % 60 seconds.
@@ -30,21 +30,21 @@ TEST_F(RandomTest, FirstResultsFromTheStartValue) {
     const int32_t expected[] = {41, 18467, 6334, 26500, 19169};
     for (int32_t value : expected)
         EXPECT_EQ(NextRandom(), value);
-    EXPECT_EQ(RandomSeed, Advance(1, 5));
+    EXPECT_EQ(Random().RandomSeed, Advance(1, 5));
 }
 
 TEST_F(RandomTest, ResultIsBits16To30OfTheSeed) {
-    RandomSeed = 0xFFFFFFFFu; // the step wraps around 2^32 to 2531011 - 214013
+    Random().RandomSeed = 0xFFFFFFFFu; // the step wraps around 2^32 to 2531011 - 214013
     EXPECT_EQ(NextRandom(), 0x23);
-    EXPECT_EQ(RandomSeed, 0x00235AC6u);
-    RandomSeed = 0x701BF641u; // steps to 0xFFFF0000: bit 31 is dropped, bits 0 to 15 are not shown
+    EXPECT_EQ(Random().RandomSeed, 0x00235AC6u);
+    Random().RandomSeed = 0x701BF641u; // steps to 0xFFFF0000: bit 31 is dropped, bits 0 to 15 are not shown
     EXPECT_EQ(NextRandom(), 0x7FFF);
-    EXPECT_EQ(RandomSeed, 0xFFFF0000u);
+    EXPECT_EQ(Random().RandomSeed, 0xFFFF0000u);
 }
 
 TEST_F(RandomTest, FirstCountdownOfARunAtSecondZero) {
     EXPECT_EQ(RandomRange(30, 400), 71);
-    EXPECT_EQ(RandomSeed, Advance(1, 1));
+    EXPECT_EQ(Random().RandomSeed, Advance(1, 1));
 }
 
 TEST_F(RandomTest, StepsOncePerSecondShownBeforeTheDraw) {
@@ -55,10 +55,10 @@ TEST_F(RandomTest, StepsOncePerSecondShownBeforeTheDraw) {
     const Case cases[] = {{0, 71}, {1, 318}, {17, 100}, {59, 66}}; // results 41, 18467, 11942, 778
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        RandomSeed = 1;
+        ResetRandom();
         SetSeconds(c.seconds);
         EXPECT_EQ(RandomRange(30, 400), c.countdown);
-        EXPECT_EQ(RandomSeed, Advance(1, c.seconds + 1));
+        EXPECT_EQ(Random().RandomSeed, Advance(1, c.seconds + 1));
     }
 }
 
@@ -66,16 +66,16 @@ TEST_F(RandomTest, SecondsAreTakenFromTheClockAtEachCall) {
     SetSeconds(3);
     RandomRange(0, 9);
     RandomRange(0, 9);
-    EXPECT_EQ(RandomSeed, Advance(1, 8));
+    EXPECT_EQ(Random().RandomSeed, Advance(1, 8));
     HeadlessSetTicks(70500); // 70 s on the clock shows 10
     RandomRange(0, 9);
-    EXPECT_EQ(RandomSeed, Advance(1, 8 + 11));
+    EXPECT_EQ(Random().RandomSeed, Advance(1, 8 + 11));
 }
 
 TEST_F(RandomTest, SingleValueRangeStillMovesTheSeed) {
     SetSeconds(5);
     EXPECT_EQ(RandomRange(7, 7), 7);
-    EXPECT_EQ(RandomSeed, Advance(1, 6));
+    EXPECT_EQ(Random().RandomSeed, Advance(1, 6));
 }
 
 TEST_F(RandomTest, InvertedRangesGiveTheLowerBoundWithoutDividing) {

@@ -133,7 +133,7 @@ class RealWindowTest : public ::testing::Test {
         Seeded = MakeReferences(SeededBest);
         Fresh = MakeReferences("");
         // The dart sprite, to find the darts in a screenshot.
-        Platform().headless = true;
+        ChooseBackend(true);
         SheetsLoaded = InitDisplay(0, 320, 240) == 1 && SetPaletteFromBitmap("BACK") == 1 &&
                        LoadBitmapSurface("DART", 64, 64, SHEET_DART) == 1;
     }
@@ -251,7 +251,7 @@ class RealWindowTest : public ::testing::Test {
     // The dart of a lane, pinned at any height of its column, as the BACK palette shows it; the
     // points label may hide a little of a dart caught high.
     static bool DartIn(const RgbImage& picture, int lane) {
-        const Surface* sheet = SurfaceTable[SHEET_DART];
+        const Surface* sheet = Display().SurfaceTable[SHEET_DART];
         int opaque = 0, best = 0;
         for (int top = -32; top < 240; ++top) {
             int matched = 0;
@@ -263,7 +263,7 @@ class RealWindowTest : public ::testing::Test {
                     ++opaque;
                     int x = LaneLeftPx[lane] - 18 + dx, y = top + dy;
                     if (x < 0 || y < 0 || x >= 320 || y >= 240) continue;
-                    const PaletteEntry& c = PaletteEntries[index];
+                    const PaletteEntry& c = Display().PaletteEntries[index];
                     if (picture.At(x, y) == ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue))
                         ++matched;
                 }

@@ -20,8 +20,8 @@ class ScenesTest : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(StartHeadlessScreen());
-        ViewRect = Rect{0, 0, 320, 240};
-        BestRecord.bestTotal = 0;
+        ResetView();
+        BestRecord().bestTotal = 0;
         match.scene = SCENE_TITLE;
         match.titleCounter = -19;
         match.musicPlayer.step = -1;
@@ -36,7 +36,7 @@ class ScenesTest : public ::testing::Test {
     void TearDown() override { ReleaseDisplay(); }
 
     // Keys held in the coming frame; a key that was up before shows in its KeyTrigger.
-    static void Hold(uint32_t keys) { KeyBits = keys; }
+    static void Hold(uint32_t keys) { Input().KeyBits = keys; }
 
     void Settle(int32_t score) {
         // All three caught, at a height that gives the score.
@@ -90,7 +90,7 @@ TEST_F(ScenesTest, GameStartResetsTheGameAndKeepsOrClearsTheMatch) {
     EXPECT_EQ(match.scene, SCENE_PLAY);
     EXPECT_EQ(match.gameScores[0], 300);
     EXPECT_EQ(match.wipeMode, WIPE_OPEN);
-    EXPECT_EQ(ViewRect, WIPE_CENTRE_RECT);
+    EXPECT_EQ(View().ViewRect, WIPE_CENTRE_RECT);
     EXPECT_EQ(match.bestAnnounced, 0);
     EXPECT_EQ(match.particles[7].active, 0);
     EXPECT_EQ(match.lanes[2].mark, MARK_NONE);
@@ -138,7 +138,7 @@ TEST_F(ScenesTest, SpaceWhileTheTableOpensClosesItAtOnce) {
     StartResult(match);
     for (int k = 0; k < 5; ++k)
         ResultFrame(match);
-    EXPECT_EQ(ViewRect, (Rect{120, 90, 200, 150}));
+    EXPECT_EQ(View().ViewRect, (Rect{120, 90, 200, 150}));
     EXPECT_EQ(CloseResult(), 6);
     EXPECT_EQ(match.scene, SCENE_NEXT_GAME);
     EXPECT_EQ(match.gameIndex, 1);
@@ -180,26 +180,26 @@ TEST_F(ScenesTest, BestIsRaisedOnceAfterTheThirdGameOnly) {
     match.gameScores[1] = 500;
     StartResult(match);
     ResultFrame(match);
-    EXPECT_EQ(BestRecord.bestTotal, 0);
+    EXPECT_EQ(BestRecord().bestTotal, 0);
     EXPECT_EQ(match.matchTotal, 1000);
 
     // Equal to the best: not raised.
     match.gameIndex = 2;
     match.gameScores[2] = 0;
-    BestRecord.bestTotal = 1000;
+    BestRecord().bestTotal = 1000;
     StartResult(match);
     ResultFrame(match);
     EXPECT_EQ(match.bestAnnounced, 0);
-    EXPECT_EQ(BestRecord.bestTotal, 1000);
+    EXPECT_EQ(BestRecord().bestTotal, 1000);
 
     // Above it, also with a third game of 0: raised in the first frame, once.
-    BestRecord.bestTotal = 999;
+    BestRecord().bestTotal = 999;
     ResultFrame(match);
-    EXPECT_EQ(BestRecord.bestTotal, 1000);
+    EXPECT_EQ(BestRecord().bestTotal, 1000);
     EXPECT_EQ(match.bestAnnounced, 1);
-    BestRecord.bestTotal = 10;
+    BestRecord().bestTotal = 10;
     ResultFrame(match);
-    EXPECT_EQ(BestRecord.bestTotal, 10); // announced already in this scene
+    EXPECT_EQ(BestRecord().bestTotal, 10); // announced already in this scene
 }
 
 } // namespace

@@ -28,19 +28,19 @@ class SequencerTest : public ::testing::Test {
         ASSERT_TRUE(StartHeadlessSound());
         for (int slot = VOICE_SLOT_BASE; slot < VOICE_SLOT_BASE + 4 * VOICES_PER_TRACK; ++slot) {
             if (!IsFilledMusicSlot(slot)) continue;
-            SoundTable.slots[slot] = CreateSoundBuffer(VOICE_BYTES);
-            ASSERT_NE(SoundTable.slots[slot], NO_SOUND_BUFFER);
+            SoundTable().slots[slot] = CreateSoundBuffer(VOICE_BYTES);
+            ASSERT_NE(SoundTable().slots[slot], NO_SOUND_BUFFER);
         }
-        Music = MusicHeader{};
-        Music.stepMs = 100;
+        Song().Music = MusicHeader{};
+        Song().Music.stepMs = 100;
         SetLength(16);
-        Music.endStep = 16;
+        Song().Music.endStep = 16;
         player = MusicPlayer{-1, 1000};
     }
     void TearDown() override { ReleaseSound(); }
 
     void SetLength(int32_t length) {
-        Music.length = length;
+        Song().Music.length = length;
         // Never an empty vector: its data() may be null, which would mean no music.
         for (std::vector<uint32_t>& track : tracks)
             track.assign(size_t(std::max(length, 1)), 0);
@@ -54,8 +54,8 @@ class SequencerTest : public ::testing::Test {
     static std::vector<int> Restarted() {
         std::vector<int> slots;
         for (int slot = VOICE_SLOT_BASE; slot < VOICE_SLOT_BASE + 96; ++slot) {
-            if (SoundTable.slots[slot] == NO_SOUND_BUFFER) continue;
-            SoundBufferState state = QuerySoundBuffer(SoundTable.slots[slot]);
+            if (SoundTable().slots[slot] == NO_SOUND_BUFFER) continue;
+            SoundBufferState state = QuerySoundBuffer(SoundTable().slots[slot]);
             if (state.playing && state.position == 0) slots.push_back(slot);
         }
         return slots;
@@ -64,7 +64,7 @@ class SequencerTest : public ::testing::Test {
         for (int slot = VOICE_SLOT_BASE; slot < VOICE_SLOT_BASE + 96; ++slot)
             PlaySoundSlot(slot, PLAY_STOP);
     }
-    static int32_t Pan(int slot) { return QuerySoundBuffer(SoundTable.slots[slot]).pan; }
+    static int32_t Pan(int slot) { return QuerySoundBuffer(SoundTable().slots[slot]).pan; }
 
     std::vector<uint32_t> tracks[4];
     MusicPlayer player{};
@@ -95,7 +95,7 @@ TEST_F(SequencerTest, CallsWithinOnePeriodDoNothingAndARepeatedVoiceRestarts) {
         EXPECT_EQ(player.step, 0);
         EXPECT_EQ(player.lastTick, 1101u);
     }
-    SoundBufferState sounding = QuerySoundBuffer(SoundTable.slots[427]);
+    SoundBufferState sounding = QuerySoundBuffer(SoundTable().slots[427]);
     EXPECT_TRUE(sounding.playing);
     EXPECT_EQ(sounding.position, 100u * 22050 / 1000); // 100 ms on, nothing restarted it
     Tick(1202);
@@ -119,9 +119,9 @@ TEST_F(SequencerTest, StepsRunToTheEndThenFromTheLoopStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE("endStep " + std::to_string(c.endStep) + ", length " + std::to_string(c.length));
         SetLength(c.length);
-        Music.endStep = c.endStep;
-        Music.loopStart = c.loopStart;
-        Music.stepMs = 0; // a step on every call
+        Song().Music.endStep = c.endStep;
+        Song().Music.loopStart = c.loopStart;
+        Song().Music.stepMs = 0; // a step on every call
         for (int32_t s = 0; s < c.length; ++s)
             tracks[s % 3][size_t(s)] = 1u << (s % 24);
         player = MusicPlayer{-1, 5000};
@@ -176,7 +176,7 @@ TEST_F(SequencerTest, ADrumPanReachesEveryFilledDrumSlot) {
         if (IsFilledMusicSlot(slot))
             EXPECT_EQ(Pan(slot), 760) << slot;
         else
-            EXPECT_EQ(SoundTable.slots[slot], NO_SOUND_BUFFER) << slot;
+            EXPECT_EQ(SoundTable().slots[slot], NO_SOUND_BUFFER) << slot;
     }
     EXPECT_EQ(Pan(471), 0);
     EXPECT_EQ(Restarted(), (std::vector<int>{472, 476}));
@@ -187,7 +187,7 @@ TEST_F(SequencerTest, ADrumPanReachesEveryFilledDrumSlot) {
 }
 
 TEST_F(SequencerTest, WithoutTheLoopFlagTheEndPlaysNothingAndClearsFinished) {
-    Music.endStep = 2;
+    Song().Music.endStep = 2;
     tracks[2][0] = tracks[2][1] = tracks[2][2] = tracks[2][3] = 1u;
     Tick(1101, 0);
     Tick(1202, 0);
@@ -203,8 +203,8 @@ TEST_F(SequencerTest, WithoutTheLoopFlagTheEndPlaysNothingAndClearsFinished) {
 
 TEST_F(SequencerTest, TheResultIsTheStartOfTheStepsGroupOfSixteen) {
     SetLength(64);
-    Music.endStep = 64;
-    Music.stepMs = 0;
+    Song().Music.endStep = 64;
+    Song().Music.stepMs = 0;
     EXPECT_EQ(Tick(1000), 0); // not due, step -1
     uint32_t now = 1000;
     for (int32_t step = 0; step < 48; ++step) {
@@ -217,11 +217,11 @@ TEST_F(SequencerTest, TheResultIsTheStartOfTheStepsGroupOfSixteen) {
 
 // The time test alone, without a sound device: the virtual clock may jump anywhere.
 TEST(SequencerClock, TheDueTimeWrapsAroundAsAnUnsignedSum) {
-    Platform().headless = true;
+    ChooseBackend(true);
     std::vector<uint32_t> track(4, 0);
-    Music = MusicHeader{};
-    Music.stepMs = 100;
-    Music.endStep = Music.length = 4;
+    Song().Music = MusicHeader{};
+    Song().Music.stepMs = 100;
+    Song().Music.endStep = Song().Music.length = 4;
     MusicPlayer player{-1, 0xFFFFFFF0u};
     int finished = 1;
     auto tick = [&](uint32_t now) {
@@ -239,9 +239,9 @@ TEST(SequencerClock, TheDueTimeWrapsAroundAsAnUnsignedSum) {
 }
 
 TEST(SequencerClock, WithoutTracksNothingHappens) {
-    Platform().headless = true;
-    Music = MusicHeader{};
-    Music.endStep = Music.length = 4;
+    ChooseBackend(true);
+    Song().Music = MusicHeader{};
+    Song().Music.endStep = Song().Music.length = 4;
     std::vector<uint32_t> track(4, 1);
     MusicPlayer player{-1, 0};
     int finished = 1;
@@ -255,7 +255,7 @@ TEST(SequencerClock, WithoutTracksNothingHappens) {
 }
 
 TEST(SequencerClock, HeadersAtTheLimitsDoNotOverflow) {
-    Platform().headless = true;
+    ChooseBackend(true);
     std::vector<uint32_t> track(4, 0);
     int finished = 1;
     struct Case {
@@ -269,10 +269,10 @@ TEST(SequencerClock, HeadersAtTheLimitsDoNotOverflow) {
         {4, 4, INT32_MIN, 3, INT32_MIN + 4},
     };
     for (const Case& c : cases) {
-        Music = MusicHeader{};
-        Music.endStep = c.endStep;
-        Music.length = c.length;
-        Music.loopStart = c.loopStart;
+        Song().Music = MusicHeader{};
+        Song().Music.endStep = c.endStep;
+        Song().Music.length = c.length;
+        Song().Music.loopStart = c.loopStart;
         MusicPlayer player{c.step, 0};
         for (uint32_t now = 1; now < 6; ++now) {
             HeadlessSetTicks(now);

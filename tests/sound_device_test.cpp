@@ -18,7 +18,7 @@ namespace {
 class HeadlessDevice : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         Platform().audioPath.clear();
         ASSERT_TRUE(OpenSoundDevice());
     }
@@ -217,7 +217,7 @@ TEST_F(HeadlessDevice, ThePoolRefusesWhenFullAndTheCloseReleasesEverything) {
 // The real back-end, on SDL's dummy driver, which calls back at the pace of a sound card.
 TEST(SdlSoundDevice, TheCallbackMixesWhatIsPlayed) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Platform().headless = false;
+    ChooseBackend(false);
     ASSERT_TRUE(OpenSoundDevice());
     SoundDeviceInfo info{};
     ASSERT_TRUE(QuerySoundDevice(&info));
@@ -243,7 +243,7 @@ TEST(SdlSoundDevice, TheCallbackMixesWhatIsPlayed) {
 
 TEST(SdlSoundDevice, NoDriverMeansNoDevice) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Platform().headless = false;
+    ChooseBackend(false);
     EXPECT_FALSE(OpenSoundDevice());
     EXPECT_EQ(CreateSoundBuffer(100), NO_SOUND_BUFFER);
     CloseSoundDevice();

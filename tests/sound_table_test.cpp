@@ -86,10 +86,10 @@ std::vector<uint8_t> BufferBytes(int slot) {
     uint8_t* second = nullptr;
     uint32_t firstBytes = 0;
     uint32_t secondBytes = 0;
-    if (!LockSoundBuffer(SoundTable.slots[slot], &first, &firstBytes, &second, &secondBytes)) return {};
+    if (!LockSoundBuffer(SoundTable().slots[slot], &first, &firstBytes, &second, &secondBytes)) return {};
     std::vector<uint8_t> bytes(first, first + firstBytes);
     if (secondBytes) bytes.insert(bytes.end(), second, second + secondBytes);
-    UnlockSoundBuffer(SoundTable.slots[slot]);
+    UnlockSoundBuffer(SoundTable().slots[slot]);
     return bytes;
 }
 
@@ -113,7 +113,7 @@ std::vector<int> RampFrom(uint32_t first, uint32_t count) {
 class SoundTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         Platform().audioPath.clear();
         SetResourceTable(TestResources);
         ASSERT_EQ(InitSound(1), 1);
@@ -122,7 +122,7 @@ class SoundTableTest : public ::testing::Test {
         ReleaseSound();
         SetResourceTable(nullptr);
     }
-    static SoundBufferState State(int slot) { return QuerySoundBuffer(SoundTable.slots[slot]); }
+    static SoundBufferState State(int slot) { return QuerySoundBuffer(SoundTable().slots[slot]); }
 };
 
 TEST_F(SoundTableTest, VolumeValuesBecomeHundredthsOfADecibel) {
@@ -212,13 +212,13 @@ TEST_F(SoundTableTest, OtherModesDoNothing) {
 TEST_F(SoundTableTest, EmptySlotsIgnoreEveryOperation) {
     ASSERT_EQ(LoadWaveResource("LONG", 7), 1);
     for (int slot : {0, 6, 8, 399, 495}) {
-        ASSERT_EQ(SoundTable.slots[slot], NO_SOUND_BUFFER);
+        ASSERT_EQ(SoundTable().slots[slot], NO_SOUND_BUFFER);
         for (int mode : {PLAY_RESTART, PLAY_LOOP, PLAY_STOP, 2, -2})
             PlaySoundSlot(slot, mode);
         SetSlotVolume(slot, 0);
         SetSlotPan(slot, 0);
         ClearSoundSlot(slot);
-        EXPECT_EQ(SoundTable.slots[slot], NO_SOUND_BUFFER);
+        EXPECT_EQ(SoundTable().slots[slot], NO_SOUND_BUFFER);
     }
     SoundBufferState other = State(7);
     EXPECT_FALSE(other.playing);
@@ -228,10 +228,10 @@ TEST_F(SoundTableTest, EmptySlotsIgnoreEveryOperation) {
 
 TEST_F(SoundTableTest, ClearingASlotNeitherStopsNorReleasesItsBuffer) {
     ASSERT_EQ(LoadWaveResource("LONG", 420), 1);
-    SoundBufferId buffer = SoundTable.slots[420];
+    SoundBufferId buffer = SoundTable().slots[420];
     PlaySoundSlot(420, PLAY_RESTART);
     ClearSoundSlot(420);
-    EXPECT_EQ(SoundTable.slots[420], NO_SOUND_BUFFER);
+    EXPECT_EQ(SoundTable().slots[420], NO_SOUND_BUFFER);
     EXPECT_TRUE(QuerySoundBuffer(buffer).playing);
     PlaySoundSlot(420, PLAY_STOP);
     EXPECT_TRUE(QuerySoundBuffer(buffer).playing);
@@ -261,19 +261,18 @@ TEST_F(SoundTableTest, ResourcesThatCannotBeLoadedLeaveTheSlotEmpty) {
     };
     for (const char* name : names) {
         EXPECT_EQ(LoadWaveResource(name, 2), 0) << name;
-        EXPECT_EQ(SoundTable.slots[2], NO_SOUND_BUFFER) << name;
+        EXPECT_EQ(SoundTable().slots[2], NO_SOUND_BUFFER) << name;
     }
 }
 
 TEST_F(SoundTableTest, ReleaseEmptiesTheEffectSlotsAndEndsEveryBuffer) {
     for (int slot : {0, 7, 400, 495})
         ASSERT_EQ(LoadWaveResource("LONG", slot), 1);
-    SoundBufferId voice = SoundTable.slots[400];
+    SoundBufferId voice = SoundTable().slots[400];
     ReleaseSound();
     for (int slot = 0; slot < 8; ++slot)
-        EXPECT_EQ(SoundTable.slots[slot], NO_SOUND_BUFFER);
-    EXPECT_EQ(SoundTable.primary, NO_SOUND_BUFFER);
-    EXPECT_FALSE(SoundTable.device);
+        EXPECT_EQ(SoundTable().slots[slot], NO_SOUND_BUFFER);
+    EXPECT_FALSE(SoundTable().device);
     EXPECT_FALSE(QuerySoundBuffer(voice).exists);
     PlaySoundSlot(400, PLAY_RESTART); // its slot still names it, and nothing happens
     EXPECT_EQ(LoadWaveResource("LONG", 1), 0);
@@ -283,22 +282,22 @@ TEST_F(SoundTableTest, ReleaseEmptiesTheEffectSlotsAndEndsEveryBuffer) {
 // No sound card at all: the game must run silent, every call quietly doing nothing.
 TEST(NoSoundDevice, EverythingIsSilentAndCloses) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Platform().headless = false;
+    ChooseBackend(false);
     SetResourceTable(TestResources);
     for (int slot = 0; slot < SOUND_SLOT_COUNT; ++slot)
         ClearSoundSlot(slot); // as a fresh start has them
     EXPECT_EQ(InitSound(1), 0);
-    EXPECT_FALSE(SoundTable.device);
+    EXPECT_FALSE(SoundTable().device);
     EXPECT_EQ(LoadWaveResource("LONG", 0), 0);
     for (int slot : {0, 400, 495}) {
-        EXPECT_EQ(SoundTable.slots[slot], NO_SOUND_BUFFER);
+        EXPECT_EQ(SoundTable().slots[slot], NO_SOUND_BUFFER);
         for (int mode : {PLAY_RESTART, PLAY_LOOP, PLAY_STOP})
             PlaySoundSlot(slot, mode);
         SetSlotVolume(slot, 300);
         SetSlotPan(slot, 256);
     }
     ReleaseSound();
-    EXPECT_FALSE(SoundTable.device);
+    EXPECT_FALSE(SoundTable().device);
     SetResourceTable(nullptr);
 }
 

@@ -47,11 +47,11 @@ std::vector<uint8_t> Voice(int voice) {
     uint8_t* second = nullptr;
     uint32_t firstBytes = 0;
     uint32_t secondBytes = 0;
-    if (!LockSoundBuffer(SoundTable.slots[FIRST_SLOT + voice], &first, &firstBytes, &second, &secondBytes))
+    if (!LockSoundBuffer(SoundTable().slots[FIRST_SLOT + voice], &first, &firstBytes, &second, &secondBytes))
         return {};
     std::vector<uint8_t> bytes(first, first + firstBytes);
     if (secondBytes) bytes.insert(bytes.end(), second, second + secondBytes);
-    UnlockSoundBuffer(SoundTable.slots[FIRST_SLOT + voice]);
+    UnlockSoundBuffer(SoundTable().slots[FIRST_SLOT + voice]);
     return bytes;
 }
 
@@ -65,7 +65,7 @@ int IndexOfPhase(int64_t phase) {
 class VoiceSynthTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Platform().headless = true;
+        ChooseBackend(true);
         Platform().audioPath.clear();
         ASSERT_EQ(InitSound(1), 1);
     }
@@ -176,10 +176,10 @@ TEST_F(VoiceSynthTest, MultipliersThatWrapGiveTheWrappedArithmetic) {
 TEST_F(VoiceSynthTest, AllTwentyFourVoicesGoToConsecutiveSlots) {
     Instrument instrument = IndexWave();
     ASSERT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, 500, FIRST_SLOT), 1);
-    EXPECT_EQ(SoundTable.slots[FIRST_SLOT - 1], NO_SOUND_BUFFER);
-    EXPECT_EQ(SoundTable.slots[FIRST_SLOT + 24], NO_SOUND_BUFFER);
+    EXPECT_EQ(SoundTable().slots[FIRST_SLOT - 1], NO_SOUND_BUFFER);
+    EXPECT_EQ(SoundTable().slots[FIRST_SLOT + 24], NO_SOUND_BUFFER);
     for (int voice = 0; voice < VOICES_PER_TRACK; ++voice) {
-        SoundBufferState state = QuerySoundBuffer(SoundTable.slots[FIRST_SLOT + voice]);
+        SoundBufferState state = QuerySoundBuffer(SoundTable().slots[FIRST_SLOT + voice]);
         EXPECT_TRUE(state.exists);
         EXPECT_EQ(state.length, 500u);
         EXPECT_FALSE(state.playing);
@@ -193,7 +193,7 @@ TEST_F(VoiceSynthTest, LengthsTheDeviceRefusesBuildNothing) {
         EXPECT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, length, FIRST_SLOT), 0)
             << length;
         for (int voice = 0; voice < VOICES_PER_TRACK; ++voice)
-            EXPECT_EQ(SoundTable.slots[FIRST_SLOT + voice], NO_SOUND_BUFFER) << length;
+            EXPECT_EQ(SoundTable().slots[FIRST_SLOT + voice], NO_SOUND_BUFFER) << length;
     }
 }
 
@@ -207,9 +207,9 @@ TEST_F(VoiceSynthTest, ARefusalHalfwayLeavesTheEarlierBuffersUnwritten) {
     EXPECT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, 100, FIRST_SLOT), 0);
     for (int voice = 0; voice < 10; ++voice)
         EXPECT_EQ(Voice(voice), std::vector<uint8_t>(100, 128)) << voice;
-    EXPECT_EQ(SoundTable.slots[FIRST_SLOT + 10], NO_SOUND_BUFFER);
+    EXPECT_EQ(SoundTable().slots[FIRST_SLOT + 10], NO_SOUND_BUFFER);
     for (int voice = 11; voice < VOICES_PER_TRACK; ++voice)
-        EXPECT_EQ(SoundTable.slots[FIRST_SLOT + voice], NO_SOUND_BUFFER);
+        EXPECT_EQ(SoundTable().slots[FIRST_SLOT + voice], NO_SOUND_BUFFER);
 }
 
 TEST(VoiceSynthNoDevice, BuildsNothing) {
@@ -219,7 +219,7 @@ TEST(VoiceSynthNoDevice, BuildsNothing) {
         ClearSoundSlot(FIRST_SLOT + voice);
     EXPECT_EQ(BuildInstrumentVoices(instrument.wave, instrument.envelope, 16, 100, FIRST_SLOT), 0);
     for (int voice = 0; voice < VOICES_PER_TRACK; ++voice)
-        EXPECT_EQ(SoundTable.slots[FIRST_SLOT + voice], NO_SOUND_BUFFER);
+        EXPECT_EQ(SoundTable().slots[FIRST_SLOT + voice], NO_SOUND_BUFFER);
 }
 
 TEST(VoiceFormatRecord, IsEightBitMonoAt22050) {

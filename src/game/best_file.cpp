@@ -11,23 +11,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-BestScore BestRecord;
-
 namespace {
+
+BestScore Record;
 
 constexpr const char* BEST_FILE = "MorBest.dat";
 constexpr const char* BEST_TEMP_FILE = "MorBest.dat.tmp";
 
 void Decode(const uint8_t* bytes) {
-    std::memcpy(BestRecord.magic, bytes, 3);
-    BestRecord.reserved = bytes[3];
-    BestRecord.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
+    std::memcpy(Record.magic, bytes, 3);
+    Record.reserved = bytes[3];
+    Record.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
 }
 
 void Encode(uint8_t* bytes) {
-    std::memcpy(bytes, BestRecord.magic, 3);
-    bytes[3] = BestRecord.reserved;
-    WriteLe(bytes + 4, static_cast<uint32_t>(BestRecord.bestTotal), 4);
+    std::memcpy(bytes, Record.magic, 3);
+    bytes[3] = Record.reserved;
+    WriteLe(bytes + 4, static_cast<uint32_t>(Record.bestTotal), 4);
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
@@ -42,6 +42,10 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 
 } // namespace
 
+BestScore& BestRecord() {
+    return Record;
+}
+
 void ReadBestFile() {
     uint8_t bytes[8];
     Encode(bytes);
@@ -52,14 +56,14 @@ void ReadBestFile() {
         std::fclose(file);
     }
     Decode(bytes);
-    if (std::memcmp(BestRecord.magic, "Mor", 3) != 0) BestRecord.bestTotal = 0;
+    if (std::memcmp(Record.magic, "Mor", 3) != 0) Record.bestTotal = 0;
 }
 
 void WriteBestFile() {
     // A file the player made read-only stays as it is, as it always did.
     struct stat info;
     if (stat(BEST_FILE, &info) == 0 && ((info.st_mode & 0222) == 0 || access(BEST_FILE, W_OK) != 0)) return;
-    std::memcpy(BestRecord.magic, "Mor", 3);
+    std::memcpy(Record.magic, "Mor", 3);
     uint8_t bytes[8];
     Encode(bytes);
     int fd = open(BEST_TEMP_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -9,7 +9,8 @@ struct BestScore {
     int32_t bestTotal;
 };
 
-extern BestScore BestRecord;
+// The record, owned by this module: read at start, raised by the result table, written at close.
+BestScore& BestRecord();
 
 void ReadBestFile();
 void WriteBestFile();

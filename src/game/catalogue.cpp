@@ -88,8 +88,6 @@ const Rect TotalLabelRect = {48, 80, 96, 96};
 const Rect DashesRect = {128, 64, 160, 80};
 const Rect FullScreenRect = {0, 0, 320, 240};
 
-Rect ViewRect = {0, 0, 320, 240};
-
 const int32_t LanePanTable[3] = {80, 256, 432};
 const int32_t GameGravityTable[3] = {64, 112, 160};
 const int32_t PlaceValues[6] = {100000, 10000, 1000, 100, 10, 1};

@@ -71,9 +71,6 @@ extern const Rect TotalLabelRect;
 extern const Rect DashesRect;
 extern const Rect FullScreenRect;
 
-// The clip rectangle of every clipped blit; the wipe moves it.
-extern Rect ViewRect;
-
 extern const int32_t LanePanTable[3];     // left, centre, right
 extern const int32_t GameGravityTable[3]; // fall acceleration of each game, 1/256 px per frame per frame
 extern const int32_t PlaceValues[6];      // the six digit positions, most significant first

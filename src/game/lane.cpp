@@ -3,6 +3,7 @@
 #include "game/catalogue.h"
 #include "game/numbers.h"
 #include "game/random.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 #include "shell/input.h"
 #include "sound/sound_table.h"
@@ -75,8 +76,8 @@ void DrawLane(Lane& lane) {
     }
     int32_t x = lane.x / 256;
     int32_t y = lane.y / 256;
-    BlitClipped(ViewRect, x, y, LaneFrameRects[FrameGroup(lane.state) + lane.frame], SHEET_MORVELIN);
-    if (lane.state != LANE_DROPPED) BlitClipped(ViewRect, x, y - CHAIN_HEIGHT, ChainRect, SHEET_CHAIN);
+    BlitClipped(View().ViewRect, x, y, LaneFrameRects[FrameGroup(lane.state) + lane.frame], SHEET_MORVELIN);
+    if (lane.state != LANE_DROPPED) BlitClipped(View().ViewRect, x, y - CHAIN_HEIGHT, ChainRect, SHEET_CHAIN);
 }
 
 void UpdateLaneShot(Lane& lane, int laneIndex) {
@@ -85,7 +86,7 @@ void UpdateLaneShot(Lane& lane, int laneIndex) {
     int32_t x = lane.x / 256;
     int32_t y = lane.y / 256;
     if (mark == MARK_NONE) {
-        if (lane.state == LANE_DROPPED || (KeyTrigger & lane.keyMask) == 0) return;
+        if (lane.state == LANE_DROPPED || (Input().KeyTrigger & lane.keyMask) == 0) return;
         if (lane.state == LANE_FALL) {
             lane.mark = MARK_CAUGHT;
             lane.state = LANE_CAUGHT;
@@ -99,9 +100,9 @@ void UpdateLaneShot(Lane& lane, int laneIndex) {
             PlayLaneSound(SOUND_SHOT2, laneIndex);
         }
     } else if (mark == MARK_CAUGHT) {
-        BlitClipped(ViewRect, x - 18, y - 86, DartRect, SHEET_DART); // pins the chain
+        BlitClipped(View().ViewRect, x - 18, y - 86, DartRect, SHEET_DART); // pins the chain
     } else if (mark == MARK_FOUL) {
-        BlitClipped(ViewRect, x - 18, y - 26, DartRect, SHEET_DART); // stuck in the creature
+        BlitClipped(View().ViewRect, x - 18, y - 26, DartRect, SHEET_DART); // stuck in the creature
     }
 }
 
@@ -111,7 +112,7 @@ void DrawPointsRow(const Lane (&lanes)[LANE_COUNT]) {
         if (lane.state != LANE_FOUL && lane.state != LANE_DROPPED)
             DrawLargeNumber(LANE_FLOOR_PX - lane.y / 256, LANE_SPACING * i, POINTS_ROW_Y);
         else
-            BlitClipped(ViewRect, LANE_SPACING * i + NO_LABEL_INDENT, POINTS_ROW_Y, NoLabelRect,
+            BlitClipped(View().ViewRect, LANE_SPACING * i + NO_LABEL_INDENT, POINTS_ROW_Y, NoLabelRect,
                         SHEET_FIGURE);
     }
 }

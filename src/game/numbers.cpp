@@ -1,6 +1,7 @@
 #include "game/numbers.h"
 
 #include "game/catalogue.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 
 namespace {
@@ -18,7 +19,8 @@ void DrawNumber(int32_t value, int32_t x, int32_t y, int32_t digitWidth, const R
             value -= PlaceValues[i];
             started = true;
         }
-        if (started || i == 5) BlitClipped(ViewRect, x + digitWidth * i, y, digitRects[digit], SHEET_FIGURE);
+        if (started || i == 5)
+            BlitClipped(View().ViewRect, x + digitWidth * i, y, digitRects[digit], SHEET_FIGURE);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/catalogue.h"
 #include "game/random.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 
 namespace {
@@ -43,6 +44,7 @@ void UpdateParticles(ParticlePool& particles) {
         particle.vy = Add(particle.vy, PARTICLE_GRAVITY);
         if (particle.y > PARTICLE_FLOOR) particle.active = 0;
         // Drawn also in the frame it is freed: that last picture lies below the screen.
-        BlitClipped(ViewRect, particle.x / 256, particle.y / 256, ParticleRects[particle.frame], SHEET_BLOOD);
+        BlitClipped(View().ViewRect, particle.x / 256, particle.y / 256, ParticleRects[particle.frame],
+                    SHEET_BLOOD);
     }
 }

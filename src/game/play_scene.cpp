@@ -25,7 +25,7 @@ void StartGame(MatchState& match) {
         for (int32_t& score : match.gameScores)
             score = SCORE_NOT_PLAYED;
     ClearParticles(match.particles);
-    ViewRect = WIPE_CENTRE_RECT;
+    View().ViewRect = WIPE_CENTRE_RECT;
     match.wipeMode = WIPE_OPEN;
     match.scene = SCENE_PLAY;
     SetPaletteFromBitmap("BACK");
@@ -34,11 +34,11 @@ void StartGame(MatchState& match) {
 }
 
 void PlayFrame(MatchState& match) {
-    TickMusic(match.musicPlayer, MusicTracks[0], MusicTracks[1], MusicTracks[2], MusicTracks[3],
-              match.musicLoop, &match.musicPlaying);
+    TickMusic(match.musicPlayer, Song().MusicTracks[0], Song().MusicTracks[1], Song().MusicTracks[2],
+              Song().MusicTracks[3], match.musicLoop, &match.musicPlaying);
     match.frameStart = GetTickCount();
     UpdateInputEdges();
-    BlitClipped(ViewRect, 0, 0, FullScreenRect, SHEET_BACK);
+    BlitClipped(View().ViewRect, 0, 0, FullScreenRect, SHEET_BACK);
     for (int i = 0; i < LANE_COUNT; ++i) {
         Lane& lane = match.lanes[i];
         UpdateLaneFall(lane, match.gameIndex, i);
@@ -55,10 +55,10 @@ void PlayFrame(MatchState& match) {
         int32_t& score = match.gameScores[match.gameIndex];
         score = GameScore(match.lanes);
         DrawLargeNumber(score, 40, 24);
-        BlitClipped(ViewRect, 152, 24, PointLabelRect, SHEET_FIGURE);
-        BlitClipped(ViewRect, 88, 160, PressSpaceRect, SHEET_MSG);
-        BlitClipped(ViewRect, 112, 180, ExitHelpRect, SHEET_MSG);
-        if (KeyTrigger & KEY_SPACE) match.wipeMode = WIPE_CLOSE;
+        BlitClipped(View().ViewRect, 152, 24, PointLabelRect, SHEET_FIGURE);
+        BlitClipped(View().ViewRect, 88, 160, PressSpaceRect, SHEET_MSG);
+        BlitClipped(View().ViewRect, 112, 180, ExitHelpRect, SHEET_MSG);
+        if (Input().KeyTrigger & KEY_SPACE) match.wipeMode = WIPE_CLOSE;
     }
     if (StepWipe(match.wipeMode) == WIPE_CLOSE) match.scene = SCENE_RESULT;
 }

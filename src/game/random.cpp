@@ -2,11 +2,21 @@
 
 #include "platform/clock.h"
 
-uint32_t RandomSeed = 1;
+namespace {
+RandomState Generator = {1};
+}
+
+RandomState& Random() {
+    return Generator;
+}
+
+void ResetRandom() {
+    Generator = RandomState{1};
+}
 
 int32_t NextRandom() {
-    RandomSeed = RandomSeed * 214013u + 2531011u;
-    return static_cast<int32_t>((RandomSeed & 0x7FFF0000u) >> 16);
+    Generator.RandomSeed = Generator.RandomSeed * 214013u + 2531011u;
+    return static_cast<int32_t>((Generator.RandomSeed & 0x7FFF0000u) >> 16);
 }
 
 int32_t RandomRange(int32_t a, int32_t b) {

@@ -4,7 +4,14 @@
 
 #include <cstdint>
 
-extern uint32_t RandomSeed; // 1 at start; only NextRandom moves it
+struct RandomState {
+    uint32_t RandomSeed; // 1 at start; only NextRandom moves it
+};
+
+// The generator, owned by this module.
+RandomState& Random();
+// Back to the first seed.
+void ResetRandom();
 
 // 0..32767: bits 16-30 of the next seed.
 int32_t NextRandom();

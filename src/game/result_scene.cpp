@@ -31,51 +31,51 @@ int RankFaceIndex(int32_t matchTotal, int32_t musicStep) {
 }
 
 void StartResult(MatchState& match) {
-    ViewRect = WIPE_CENTRE_RECT;
+    View().ViewRect = WIPE_CENTRE_RECT;
     match.wipeMode = WIPE_OPEN;
     SetPaletteFromBitmap(match.gameIndex == LAST_GAME ? "RANK" : "MORVELIN");
 }
 
 void ResultFrame(MatchState& match) {
-    TickMusic(match.musicPlayer, MusicTracks[0], MusicTracks[1], MusicTracks[2], MusicTracks[3],
-              match.musicLoop, &match.musicPlaying);
+    TickMusic(match.musicPlayer, Song().MusicTracks[0], Song().MusicTracks[1], Song().MusicTracks[2],
+              Song().MusicTracks[3], match.musicLoop, &match.musicPlaying);
     match.frameStart = GetTickCount();
     UpdateInputEdges();
 
     const int32_t* scores = match.gameScores;
     int32_t playedTotal = scores[0] + scores[1] + scores[2];
-    if (scores[LAST_GAME] != SCORE_NOT_PLAYED && playedTotal > BestRecord.bestTotal &&
+    if (scores[LAST_GAME] != SCORE_NOT_PLAYED && playedTotal > BestRecord().bestTotal &&
         match.bestAnnounced == 0) {
         match.bestAnnounced = 1;
-        BestRecord.bestTotal = playedTotal;
+        BestRecord().bestTotal = playedTotal;
         PlaySoundSlot(SOUND_BEST, PLAY_RESTART);
     }
 
-    BlitClipped(ViewRect, 0, 0, FullScreenRect, SHEET_BACK);
-    BlitClipped(ViewRect, 120, 8, BestLabelRect, SHEET_FIGURE);
-    DrawSmallNumber(BestRecord.bestTotal, 160, 8);
+    BlitClipped(View().ViewRect, 0, 0, FullScreenRect, SHEET_BACK);
+    BlitClipped(View().ViewRect, 120, 8, BestLabelRect, SHEET_FIGURE);
+    DrawSmallNumber(BestRecord().bestTotal, 160, 8);
     match.matchTotal = 0;
     for (int i = 0; i < GAME_COUNT; ++i) {
         int32_t y = 64 + 24 * i;
-        BlitClipped(ViewRect, 120, y, GameNumberRects[i], SHEET_FIGURE);
+        BlitClipped(View().ViewRect, 120, y, GameNumberRects[i], SHEET_FIGURE);
         if (scores[i] == SCORE_NOT_PLAYED) {
-            BlitClipped(ViewRect, 176, y, DashesRect, SHEET_FIGURE);
+            BlitClipped(View().ViewRect, 176, y, DashesRect, SHEET_FIGURE);
         } else {
             DrawSmallNumber(scores[i], 160, y);
             match.matchTotal += scores[i];
         }
     }
-    BlitClipped(ViewRect, 104, 136, TotalLabelRect, SHEET_FIGURE);
+    BlitClipped(View().ViewRect, 104, 136, TotalLabelRect, SHEET_FIGURE);
     DrawSmallNumber(match.matchTotal, 160, 136);
-    BlitClipped(ViewRect, 88, 180, PressSpaceRect, SHEET_MSG);
-    BlitClipped(ViewRect, 112, 200, ExitHelpRect, SHEET_MSG);
+    BlitClipped(View().ViewRect, 88, 180, PressSpaceRect, SHEET_MSG);
+    BlitClipped(View().ViewRect, 112, 200, ExitHelpRect, SHEET_MSG);
 
     if (match.gameIndex == LAST_GAME)
-        BlitClipped(ViewRect, 144, 32, RankFaceRects[RankFaceIndex(match.matchTotal, match.musicPlayer.step)],
-                    SHEET_RANK);
+        BlitClipped(View().ViewRect, 144, 32,
+                    RankFaceRects[RankFaceIndex(match.matchTotal, match.musicPlayer.step)], SHEET_RANK);
 
     // SPACE closes at once, even while the table is still opening.
-    if (KeyTrigger & KEY_SPACE) match.wipeMode = WIPE_CLOSE;
+    if (Input().KeyTrigger & KEY_SPACE) match.wipeMode = WIPE_CLOSE;
     if (StepWipe(match.wipeMode) == WIPE_CLOSE) {
         match.scene = SCENE_NEXT_GAME;
         ++match.gameIndex;

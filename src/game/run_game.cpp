@@ -31,6 +31,8 @@ void StartUp(MatchState& match) {
     for (const SoundLoad& sound : EffectLoads)
         LoadWaveResource(sound.name, sound.slot);
     ReadBestFile();
+    // Read at start, written at the close, whichever way the close comes.
+    SetShutdownSave(WriteBestFile);
     match.musicLoop = 1;
     match.musicPlaying = 1;
     LoadMusicFile();

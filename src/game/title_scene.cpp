@@ -2,6 +2,7 @@
 #include "game/catalogue.h"
 #include "game/numbers.h"
 #include "game/scenes.h"
+#include "game/wipe.h"
 #include "graphics/blit.h"
 #include "platform/clock.h"
 #include "shell/input.h"
@@ -24,7 +25,7 @@ constexpr TitleDart TitleDartPlaces[3] = {{42, 16}, {228, 16}, {42, 80}};
 void TitleFrame(MatchState& match) {
     match.frameStart = GetTickCount();
     UpdateInputEdges();
-    BlitClipped(ViewRect, 66, 40, TitleRect, SHEET_TITLE);
+    BlitClipped(View().ViewRect, 66, 40, TitleRect, SHEET_TITLE);
     if (match.titleCounter < TITLE_COUNTER_END) ++match.titleCounter;
     if (match.titleCounter % TITLE_DART_INTERVAL == 0) {
         match.titleDarts[match.titleCounter / TITLE_DART_INTERVAL] = 1;
@@ -32,11 +33,11 @@ void TitleFrame(MatchState& match) {
     }
     for (int i = 0; i < 3; ++i)
         if (match.titleDarts[i])
-            BlitClipped(ViewRect, TitleDartPlaces[i].x, TitleDartPlaces[i].y, DartRect, SHEET_DART);
-    BlitClipped(ViewRect, 42, 180, KeypadHelpRect, SHEET_MSG);
-    BlitClipped(ViewRect, 88, 200, PressSpaceRect, SHEET_MSG);
-    BlitClipped(ViewRect, 120, 120, BestLabelRect, SHEET_FIGURE);
-    DrawSmallNumber(BestRecord.bestTotal, 160, 120);
+            BlitClipped(View().ViewRect, TitleDartPlaces[i].x, TitleDartPlaces[i].y, DartRect, SHEET_DART);
+    BlitClipped(View().ViewRect, 42, 180, KeypadHelpRect, SHEET_MSG);
+    BlitClipped(View().ViewRect, 88, 200, PressSpaceRect, SHEET_MSG);
+    BlitClipped(View().ViewRect, 120, 120, BestLabelRect, SHEET_FIGURE);
+    DrawSmallNumber(BestRecord().bestTotal, 160, 120);
     // No wipe here: the first game starts right after this frame.
-    if (KeyTrigger & KEY_SPACE) match.scene = SCENE_PLAY;
+    if (Input().KeyTrigger & KEY_SPACE) match.scene = SCENE_PLAY;
 }

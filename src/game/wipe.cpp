@@ -11,11 +11,21 @@ constexpr int32_t VIEW_HEIGHT = 240;
 constexpr int32_t CENTRE_X = WIPE_CENTRE_RECT.left;
 constexpr int32_t CENTRE_Y = WIPE_CENTRE_RECT.top;
 
+ViewState Current = {{0, 0, VIEW_WIDTH, VIEW_HEIGHT}};
+
 } // namespace
+
+ViewState& View() {
+    return Current;
+}
+
+void ResetView() {
+    Current = ViewState{{0, 0, VIEW_WIDTH, VIEW_HEIGHT}};
+}
 
 // The bottom edge alone ends a wipe; the 4:3 steps bring all four edges to their limit together.
 int StepWipe(int8_t& mode) {
-    Rect& view = ViewRect;
+    Rect& view = Current.ViewRect;
     if (mode == WIPE_OPEN) {
         view.left -= WIPE_STEP_X;
         if (view.left < 0) view.left = 0;

@@ -13,6 +13,15 @@ constexpr int8_t WIPE_CLOSE = 2;
 // The view shrunk to the centre point, where every scene's wipe begins.
 constexpr Rect WIPE_CENTRE_RECT = {160, 120, 160, 120};
 
+struct ViewState {
+    Rect ViewRect; // the clip rectangle of every clipped blit; the whole screen at start
+};
+
+// The view, owned by this module: the scenes set it where a wipe begins, the wipe moves it.
+ViewState& View();
+// The whole screen again.
+void ResetView();
+
 // One step of the running wipe on ViewRect. Returns the mode that has just finished (WIPE_OPEN
 // or WIPE_CLOSE), which also sets the mode to WIPE_NONE; otherwise 0.
 int StepWipe(int8_t& mode);

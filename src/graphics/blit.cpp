@@ -8,18 +8,19 @@
 namespace {
 
 int CopyKeyed(int32_t x, int32_t y, const Rect& r, int slot) {
-    if (slot < 0 || slot >= SURFACE_SLOT_COUNT || BackBuffer == nullptr) return BLIT_REFUSED;
-    Surface* sheet = SurfaceTable[slot];
+    if (slot < 0 || slot >= SURFACE_SLOT_COUNT || Display().BackBuffer == nullptr) return BLIT_REFUSED;
+    Surface* sheet = Display().SurfaceTable[slot];
     if (sheet == nullptr) return BLIT_REFUSED;
     if (r.right <= r.left || r.bottom <= r.top) return BLIT_REFUSED;
     if (r.left < 0 || r.top < 0 || r.right > sheet->width || r.bottom > sheet->height) return BLIT_REFUSED;
     int32_t width = r.right - r.left;
     int32_t height = r.bottom - r.top;
-    if (x < 0 || y < 0 || x > BackBuffer->width - width || y > BackBuffer->height - height)
+    if (x < 0 || y < 0 || x > Display().BackBuffer->width - width ||
+        y > Display().BackBuffer->height - height)
         return BLIT_REFUSED;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* from = SurfaceRow(sheet, r.top + row) + r.left;
-        uint8_t* to = SurfaceRow(BackBuffer, y + row) + x;
+        uint8_t* to = SurfaceRow(Display().BackBuffer, y + row) + x;
         if (!sheet->hasColorKey) {
             std::memcpy(to, from, static_cast<size_t>(width));
             continue;
@@ -59,15 +60,15 @@ int BlitFast(int32_t x, int32_t y, const Rect& src, int slot) {
 }
 
 int ClearBackBuffer() {
-    if (BackBuffer == nullptr) return BLIT_REFUSED;
-    std::fill(BackBuffer->pixels.begin(), BackBuffer->pixels.end(), uint8_t{0});
+    if (Display().BackBuffer == nullptr) return BLIT_REFUSED;
+    std::fill(Display().BackBuffer->pixels.begin(), Display().BackBuffer->pixels.end(), uint8_t{0});
     return BLIT_OK;
 }
 
 int ShowBackBuffer(bool isFrame) {
-    if (PrimarySurface == nullptr || BackBuffer == nullptr) return BLIT_REFUSED;
-    std::swap(PrimarySurface, BackBuffer);
-    PresentScreen(PrimarySurface->pixels.data(), PaletteEntries, isFrame);
+    if (Display().PrimarySurface == nullptr || Display().BackBuffer == nullptr) return BLIT_REFUSED;
+    std::swap(Display().PrimarySurface, Display().BackBuffer);
+    PresentScreen(Display().PrimarySurface->pixels.data(), Display().PaletteEntries, isFrame);
     return BLIT_OK;
 }
 

@@ -6,12 +6,9 @@
 
 #include <cstdio>
 
-PaletteEntry PaletteEntries[256];
-Surface* SurfaceTable[SURFACE_SLOT_COUNT];
-Surface* PrimarySurface;
-Surface* BackBuffer;
-
 namespace {
+
+DisplayState Pages;
 
 // A surface pushed out of its slot by a second load keeps living, as it always did; we only
 // remember it so that the release can give it back.
@@ -29,9 +26,9 @@ uint8_t NearestEntry(DibColor color) {
     int best = 0;
     int bestDistance = 1 << 30;
     for (int i = 0; i < 256; ++i) {
-        int dr = int(PaletteEntries[i].red) - color.red;
-        int dg = int(PaletteEntries[i].green) - color.green;
-        int db = int(PaletteEntries[i].blue) - color.blue;
+        int dr = int(Pages.PaletteEntries[i].red) - color.red;
+        int dg = int(Pages.PaletteEntries[i].green) - color.green;
+        int db = int(Pages.PaletteEntries[i].blue) - color.blue;
         int distance = dr * dr + dg * dg + db * db;
         if (distance < bestDistance) {
             best = i;
@@ -43,14 +40,18 @@ uint8_t NearestEntry(DibColor color) {
 
 } // namespace
 
+DisplayState& Display() {
+    return Pages;
+}
+
 int InitDisplay(WindowHandle, int width, int height) {
     if (!OpenScreen(width, height)) {
         ShowMessageBox("DirectDrawCreate Error", "Message");
         return 0;
     }
-    PrimarySurface = NewSurface(width, height);
-    BackBuffer = NewSurface(width, height);
-    for (PaletteEntry& entry : PaletteEntries)
+    Pages.PrimarySurface = NewSurface(width, height);
+    Pages.BackBuffer = NewSurface(width, height);
+    for (PaletteEntry& entry : Pages.PaletteEntries)
         entry = PaletteEntry{0, 0, 0, 0};
     return 1;
 }
@@ -62,9 +63,9 @@ int SetPaletteFromBitmap(const char* name) {
     if (!ReadDibColors(bytes.data, bytes.size, &image)) return 0;
     for (uint32_t i = 0; i < image.colorCount; ++i) {
         DibColor color = DibColorAt(image, i);
-        PaletteEntries[i] = PaletteEntry{color.red, color.green, color.blue, 0};
+        Pages.PaletteEntries[i] = PaletteEntry{color.red, color.green, color.blue, 0};
     }
-    RefreshScreenPalette(PaletteEntries);
+    RefreshScreenPalette(Pages.PaletteEntries);
     return 1;
 }
 
@@ -73,18 +74,18 @@ int LoadBitmapSurface(const char* name, int width, int height, int slot) {
         ShowMessageBox("ｻｰﾌｪｽNOが最大値を超えている", "Push return");
         return 0;
     }
-    if (SurfaceTable[slot] != nullptr) {
+    if (Pages.SurfaceTable[slot] != nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "no%dのｻｰﾌｪｽは使用中", slot);
         ShowMessageBox(text, "Push Return");
-        if (DisplacedCount < SURFACE_SLOT_COUNT) Displaced[DisplacedCount++] = SurfaceTable[slot];
+        if (DisplacedCount < SURFACE_SLOT_COUNT) Displaced[DisplacedCount++] = Pages.SurfaceTable[slot];
     }
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
-        SurfaceTable[slot] = nullptr;
+        Pages.SurfaceTable[slot] = nullptr;
         return 0;
     }
     Surface* surface = NewSurface(width, height);
-    SurfaceTable[slot] = surface;
+    Pages.SurfaceTable[slot] = surface;
 
     ResourceBytes bytes;
     DibImage image;
@@ -108,22 +109,22 @@ int LoadBitmapSurface(const char* name, int width, int height, int slot) {
 }
 
 void ReleaseDisplay() {
-    if (PrimarySurface && BackBuffer) {
+    if (Pages.PrimarySurface && Pages.BackBuffer) {
         ClearBackBuffer();
         ShowBackBuffer(false);
         ClearBackBuffer();
         ShowBackBuffer(false);
     }
-    for (Surface*& surface : SurfaceTable) {
+    for (Surface*& surface : Pages.SurfaceTable) {
         delete surface;
         surface = nullptr;
     }
     for (int i = 0; i < DisplacedCount; ++i)
         delete Displaced[i];
     DisplacedCount = 0;
-    delete PrimarySurface;
-    delete BackBuffer;
-    PrimarySurface = nullptr;
-    BackBuffer = nullptr;
+    delete Pages.PrimarySurface;
+    delete Pages.BackBuffer;
+    Pages.PrimarySurface = nullptr;
+    Pages.BackBuffer = nullptr;
     CloseScreen();
 }

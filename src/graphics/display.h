@@ -8,10 +8,16 @@
 
 constexpr int SURFACE_SLOT_COUNT = 512;
 
-extern PaletteEntry PaletteEntries[256];
-extern Surface* SurfaceTable[SURFACE_SLOT_COUNT];
-extern Surface* PrimarySurface; // the page on screen
-extern Surface* BackBuffer;     // the page every frame is drawn into
+struct DisplayState {
+    PaletteEntry PaletteEntries[256];
+    Surface* SurfaceTable[SURFACE_SLOT_COUNT];
+    Surface* PrimarySurface; // the page on screen
+    Surface* BackBuffer;     // the page every frame is drawn into
+};
+
+// The display, owned by this module and the blits: null pages and slots until InitDisplay and
+// the loads, and again after ReleaseDisplay.
+DisplayState& Display();
 
 // 1 when the display could be had. Shows "DirectDrawCreate Error" when not.
 int InitDisplay(WindowHandle window, int width, int height);

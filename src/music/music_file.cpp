@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-MusicHeader Music;
-uint32_t* MusicTracks[MUSIC_TRACK_COUNT];
-
 namespace {
+
+MusicSong Loaded;
+MusicHeader& Music = Loaded.Music;
+uint32_t* (&MusicTracks)[MUSIC_TRACK_COUNT] = Loaded.MusicTracks;
 
 constexpr const char* MUSIC_FILE = "Morvelin.sqm";
 using namespace music_layout;
@@ -82,6 +83,10 @@ void ReadTrack(std::FILE* file, uint32_t* block, int32_t length) {
 }
 
 } // namespace
+
+MusicSong& Song() {
+    return Loaded;
+}
 
 void ReleaseMusicTracks() {
     for (uint32_t*& track : MusicTracks) {

@@ -38,8 +38,13 @@ struct MusicHeader {
     int32_t drumVolume;
 };
 
-extern MusicHeader Music;                        // zero until the file is read
-extern uint32_t* MusicTracks[MUSIC_TRACK_COUNT]; // null: no music
+struct MusicSong {
+    MusicHeader Music;                        // zero until the file is read
+    uint32_t* MusicTracks[MUSIC_TRACK_COUNT]; // null: no music
+};
+
+// The song, owned by this module: filled by the loads, given back by ReleaseMusicTracks.
+MusicSong& Song();
 
 // Reads "Morvelin.sqm" from the current directory. 1 when read, 0 when there is no music.
 int LoadMusicFile();

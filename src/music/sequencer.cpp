@@ -41,17 +41,17 @@ int TickMusic(MusicPlayer& player, const uint32_t* noteTrack0, const uint32_t* n
     const uint32_t* tracks[MUSIC_TRACK_COUNT] = {noteTrack0, noteTrack1, noteTrack2, drumTrack};
     for (const uint32_t* track : tracks)
         if (!track) return 0;
-    if (player.lastTick + static_cast<uint32_t>(Music.stepMs) >= GetTickCount())
+    if (player.lastTick + static_cast<uint32_t>(Song().Music.stepMs) >= GetTickCount())
         return GroupStart(player.step);
     player.step = WrapAdd(player.step, 1);
-    if (player.step > WrapAdd(Music.endStep, -1) || player.step > WrapAdd(Music.length, -1)) {
+    if (player.step > WrapAdd(Song().Music.endStep, -1) || player.step > WrapAdd(Song().Music.length, -1)) {
         if ((loopFlag & 1) == 0) {
             if (finished) *finished = 0;
             return GroupStart(player.step);
         }
-        player.step = Music.loopStart;
+        player.step = Song().Music.loopStart;
     }
-    if (player.step >= 0 && player.step < Music.length)
+    if (player.step >= 0 && player.step < Song().Music.length)
         for (int t = 0; t < MUSIC_TRACK_COUNT; ++t)
             PlayWord(t, tracks[t][player.step]);
     player.lastTick = GetTickCount();

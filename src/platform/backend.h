@@ -1,18 +1,59 @@
-// What each back-end provides behind the platform calls. Only the platform layer includes this.
+// The back-end behind every platform call: one table of functions, filled by the SDL back-end or
+// the headless one and chosen once at start-up (ChooseBackend). Only the platform includes this.
+// A further back-end (a browser build) fills a table of its own; a wrapper (a journal that
+// records or replays the clock, the local seconds and the pump) installs a table whose entries
+// call the chosen one's. Nothing above the platform notices either.
 #pragma once
 
 #include "platform/screen.h"
+#include "platform/sound_device.h"
 #include "platform/window.h"
 
 #include <cstdint>
 
-// Headless: virtual clock, scripted input, screen in memory.
+struct PlatformBackend {
+    const char* name;
+    // Clock.
+    uint32_t (*ticks)();
+    int (*localSeconds)();   // 0..59
+    void (*sleep)(int ms);   // gives the processor away; headless, nothing
+    void (*frameWaitTurn)(); // one turn of the frame wait: headless, the clock's 1 ms step
+    // Window and input.
+    bool (*createWindow)(); // false, with lastError saying why, when none can be had
+    void (*destroyWindow)();
+    void (*hideMousePointer)();
+    void (*pump)(); // moves waiting input into the message queue
+    bool (*openJoystick)();
+    // Screen.
+    bool (*openScreen)(int width, int height);
+    void (*present)(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
+    void (*refreshPalette)(const PaletteEntry* palette);
+    void (*closeScreen)();
+    bool (*messageBox)(const char* text, const char* caption); // false when no box could be shown
+    // Sound device: the lock brackets every command given to the mixer.
+    bool (*openSound)();
+    void (*closeSound)();
+    void (*lockSound)();
+    void (*unlockSound)();
+    bool (*soundInfo)(SoundDeviceInfo* info);
+    // Why the last start-up step failed, for the warning beside the message box ("" when unknown).
+    const char* (*lastError)();
+};
+
+extern const PlatformBackend SdlBackend;
+extern const PlatformBackend HeadlessBackend;
+
+// The table in force: the headless one until the entry chooses.
+const PlatformBackend& Backend();
+// Puts another table in force (a wrapper around the chosen one); null restores the chosen one.
+void InstallBackend(const PlatformBackend* backend);
+
+// The back-ends' own functions, which their tables name.
 uint32_t HeadlessTicks();
 void HeadlessPumpInput();
 bool HeadlessOpenScreen(int width, int height);
 void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
 
-// SDL2: the real window, keyboard, clock and screen.
 bool SdlCreateWindow();
 void SdlDestroyWindow();
 void SdlHideMousePointer();
@@ -26,8 +67,9 @@ void SdlRefreshPalette(const PaletteEntry* palette);
 void SdlCloseScreen();
 bool SdlMessageBox(const char* text, const char* caption);
 bool SdlOpenJoystick();
+const char* SdlLastError();
 
-// Shared by both: converts indices through the palette into the picture kept for screenshots.
+// Shared by the back-ends: converts indices through the palette into the picture kept for screenshots.
 void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette);
-// Queues a message from back-end input (key, mouse, close command).
-void QueueInputMessage(uint32_t message, uintptr_t wParam);
+// Hands one input event of the back-end's pump to the shell (through the ring of window.h).
+void PushInputEvent(InputKind kind, GameKey key);

@@ -1,17 +1,19 @@
 #include "platform/clock.h"
 
 #include "platform/backend.h"
-#include "platform/platform.h"
 
 uint32_t GetTickCount() {
-    return PlatformIsHeadless() ? HeadlessTicks() : SdlTicks();
+    return Backend().ticks();
 }
 
 int GetLocalSeconds() {
-    if (PlatformIsHeadless()) return static_cast<int>((HeadlessTicks() / 1000u) % 60u);
-    return SdlLocalSeconds();
+    return Backend().localSeconds();
 }
 
 void SleepMs(int ms) {
-    if (!PlatformIsHeadless()) SdlSleep(ms);
+    Backend().sleep(ms);
+}
+
+void FrameWaitTurn() {
+    Backend().frameWaitTurn();
 }

@@ -1,6 +1,7 @@
 // Time as the game sees it: a millisecond tick counter that wraps after 2^32 - 1, and the
-// seconds of the local wall clock. Headless, both come from a virtual clock that starts at 0
-// and moves 1 ms each time the message pump runs.
+// seconds of the local wall clock. Headless, both come from a virtual clock that starts at 0 and
+// moves 1 ms at each turn of the frame wait (FrameWaitTurn) and nowhere else, so that the frame
+// numbers of a scripted run depend on that loop alone, not on how often anything pumps.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,9 @@ int GetLocalSeconds(); // 0..59
 
 // Gives the processor away for about ms milliseconds; does nothing headless.
 void SleepMs(int ms);
+// Called once at the top of every turn of the frame wait: headless, the virtual clock moves
+// 1 ms; the real clock moves by itself.
+void FrameWaitTurn();
 
 // Virtual clock of the headless back-end.
 void HeadlessSetTicks(uint32_t ms);

@@ -2,7 +2,7 @@
 
 #include "platform/input_bindings.h"
 #include "platform/settings.h"
-#include <cstdio>
+#include "platform/warn.h"
 
 #include <SDL.h>
 
@@ -31,7 +31,7 @@ void Open(int deviceIndex) {
         if (Pads.pads[slot]) continue;
         Pads.pads[slot] = SDL_GameControllerOpen(deviceIndex);
         if (!Pads.pads[slot]) {
-            std::fprintf(stderr, "morvelin: gamepad %d cannot be opened: %s\n", deviceIndex, SDL_GetError());
+            Warn("gamepad %d cannot be opened: %s", deviceIndex, SDL_GetError());
             return;
         }
         Pads.ids[slot] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Pads.pads[slot]));
@@ -122,7 +122,7 @@ bool AttachVirtualGamepad() {
     pad.name = "Morvelin virtual pad";
     Pads.virtualIndex = SDL_JoystickAttachVirtualEx(&pad);
     if (Pads.virtualIndex < 0) {
-        std::fprintf(stderr, "morvelin: no virtual gamepad: %s\n", SDL_GetError());
+        Warn("no virtual gamepad: %s", SDL_GetError());
         return false;
     }
     Pads.virtualPad = SDL_JoystickOpen(Pads.virtualIndex);

@@ -1,10 +1,13 @@
-// The headless back-end: a virtual clock that moves 1 ms per pump, scripted input queued after
-// the flip of its frame, and a screen in memory whose chosen frames become PNG files.
+// The headless back-end: a virtual clock that moves 1 ms per turn of the frame wait, scripted
+// input queued after the flip of its frame, and a screen in memory whose chosen frames become
+// PNG files.
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/gamepad.h"
 #include "platform/platform.h"
 #include "platform/rss_log.h"
+#include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <cstdio>
 
@@ -56,20 +59,16 @@ int HeadlessFramesShown() {
 }
 
 void HeadlessPumpInput() {
-    Headless.ticks += 1;
     const PlatformOptions& options = Platform();
     while (Headless.framesInjected < Headless.framesShown) {
         int frame = ++Headless.framesInjected;
         while (Headless.nextEvent < options.script.size() &&
                options.script[Headless.nextEvent].frame <= frame) {
-            const ScriptEvent& event = options.script[Headless.nextEvent++];
-            if (event.message == WM_SYSCOMMAND)
-                QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
-            else
-                QueueInputMessage(event.message, event.key);
+            const ScriptEvent& script = options.script[Headless.nextEvent++];
+            PushInputEvent(script.event.kind, script.event.key);
         }
         PlayPadScript(frame);
-        if (frame == options.frames) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+        if (frame == options.frames) PushInputEvent(InputKind::Close, GameKey::None);
     }
 }
 
@@ -90,7 +89,60 @@ void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool i
     if (!options.captureDir.empty() && IsCaptured(frame)) {
         char path[4096];
         std::snprintf(path, sizeof path, "%s/frame-%06d.png", options.captureDir.c_str(), frame);
-        if (!WritePng(path, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT))
-            std::fprintf(stderr, "cannot write %s\n", path);
+        if (!WritePng(path, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", path);
     }
 }
+
+namespace {
+
+int HeadlessLocalSeconds() {
+    return static_cast<int>((Headless.ticks / 1000u) % 60u);
+}
+void HeadlessFrameWaitTurn() {
+    Headless.ticks += 1;
+}
+void Nothing() {}
+// The scripted gamepad's SDL goes with the window.
+void HeadlessDestroyWindow() {
+    StopGamepads();
+}
+void NothingWithMs(int) {}
+void NothingWithPalette(const PaletteEntry*) {}
+bool Yes() {
+    return true;
+}
+bool No() {
+    return false;
+}
+bool NoBox(const char*, const char*) {
+    return false;
+}
+const char* NoReason() {
+    return "";
+}
+
+} // namespace
+
+const PlatformBackend HeadlessBackend = {
+    "headless",
+    HeadlessTicks,
+    HeadlessLocalSeconds,
+    NothingWithMs,
+    HeadlessFrameWaitTurn,
+    Yes,
+    HeadlessDestroyWindow,
+    Nothing,
+    HeadlessPumpInput,
+    No,
+    HeadlessOpenScreen,
+    HeadlessPresent,
+    NothingWithPalette,
+    Nothing,
+    NoBox,
+    HeadlessOpenSound,
+    HeadlessCloseSound,
+    HeadlessCatchUpSound, // a command takes effect at the sample of its moment
+    Nothing,
+    HeadlessSoundInfo,
+    NoReason,
+};

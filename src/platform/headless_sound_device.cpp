@@ -6,6 +6,7 @@
 #include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,7 +71,7 @@ bool HeadlessOpenSound() {
         if (Sound.file)
             WriteWavHeader(Sound.file, 0); // the sizes are written again at the close
         else
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            Warn("cannot write %s", path.c_str());
     }
     return true;
 }
@@ -92,7 +93,7 @@ void HeadlessCloseSound() {
         if (std::fseek(Sound.file, 0, SEEK_SET) != 0) Sound.writeFailed = true;
         WriteWavHeader(Sound.file, Sound.mixedFrames);
         if (std::fclose(Sound.file) != 0) Sound.writeFailed = true;
-        if (Sound.writeFailed) std::fprintf(stderr, "cannot write %s\n", Platform().audioPath.c_str());
+        if (Sound.writeFailed) Warn("cannot write %s", Platform().audioPath.c_str());
         Sound.file = nullptr;
     }
     Sound.open = false;

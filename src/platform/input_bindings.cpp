@@ -15,21 +15,22 @@ HeldInputs Held;
 
 // The game's own key for each of its inputs.
 void SendGameKey(int input, bool down) {
-    static const uint32_t Keys[PAD_INPUT_COUNT] = {VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_SPACE, VK_ESCAPE};
-    QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, Keys[input]);
+    static const GameKey Keys[PAD_INPUT_COUNT] = {GameKey::Pad1, GameKey::Pad2, GameKey::Pad3, GameKey::Space,
+                                                  GameKey::Escape};
+    PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, Keys[input]);
 }
 
 // The keys of the original that no setting names; the game tracks them and reads none.
-uint32_t UnboundGameKey(int scancode) {
+GameKey UnboundGameKey(int scancode) {
     switch (scancode) {
     case SDL_SCANCODE_UP:
-        return VK_UP;
+        return GameKey::Up;
     case SDL_SCANCODE_A:
-        return VK_A;
+        return GameKey::A;
     case SDL_SCANCODE_Z:
-        return VK_Z;
+        return GameKey::Z;
     default:
-        return 0;
+        return GameKey::None;
     }
 }
 
@@ -90,9 +91,9 @@ int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
         // Whatever the modifiers now, the key lets go of what it pressed.
         if (Held.inputOf[source] != 0) {
             ReleaseSource(source);
-        } else if (uint32_t key = UnboundGameKey(scancode);
-                   key != 0 && InputOfKey(PlayerSettings(), scancode, sdlModifiers) == INPUT_NONE) {
-            QueueInputMessage(WM_KEYUP, key);
+        } else if (GameKey key = UnboundGameKey(scancode);
+                   key != GameKey::None && InputOfKey(PlayerSettings(), scancode, sdlModifiers) == INPUT_NONE) {
+            PushInputEvent(InputKind::KeyUp, key);
         }
         return INPUT_NONE;
     }
@@ -100,8 +101,8 @@ int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
     if (input == INPUT_FULLSCREEN || input == INPUT_SCREENSHOT) return repeat ? INPUT_NONE : input;
     if (input != INPUT_NONE) {
         PressInput(source, input);
-    } else if (uint32_t key = UnboundGameKey(scancode)) {
-        QueueInputMessage(WM_KEYDOWN, key);
+    } else if (GameKey key = UnboundGameKey(scancode); key != GameKey::None) {
+        PushInputEvent(InputKind::KeyDown, key);
     }
     return INPUT_NONE;
 }

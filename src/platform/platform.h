@@ -1,8 +1,11 @@
 // The stand-in for the operating system: which back-end runs and what the command line chose.
 // Two back-ends live behind the same calls: the real one (SDL2: a window, the sound card, the
 // wall clock) and the headless one (a virtual clock, scripted input, a screen in memory, sound
-// mixed offline), which serves tests and recordings.
+// mixed offline), which serves tests and recordings. The back-end is chosen once, here; no call
+// above the platform asks which one runs.
 #pragma once
+
+#include "platform/window.h"
 
 #include <cstdint>
 #include <string>
@@ -11,8 +14,7 @@
 // One scripted input event of a headless run, queued after the flip of frame `frame`.
 struct ScriptEvent {
     int frame;
-    uint32_t message; // WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN... or WM_SYSCOMMAND for the close command
-    uint32_t key;     // virtual key for key messages
+    InputEvent event;
 };
 
 // One scripted action of the virtual gamepad, after the key events of frame `frame`.
@@ -44,9 +46,9 @@ struct PlatformOptions {
 
 // The options of this run; set once by the entry before anything starts.
 PlatformOptions& Platform();
-inline bool PlatformIsHeadless() {
-    return Platform().headless;
-}
+// Puts the SDL or the headless back-end in force (and the option to match), before the window
+// opens. Until it is called the headless back-end serves: tests, tools and fuzzing need no call.
+void ChooseBackend(bool headless);
 
 // Headless: frames shown so far (flips of the frame loop), and whether frame n is to be captured.
 int HeadlessFramesShown();

@@ -2,7 +2,7 @@
 
 #include "platform/backend.h"
 #include "platform/frame_log.h"
-#include "platform/platform.h"
+#include "platform/warn.h"
 
 #include <png.h>
 
@@ -26,31 +26,31 @@ const uint8_t* ShownPictureRgb() {
 }
 
 bool OpenScreen(int width, int height) {
-    bool open = PlatformIsHeadless() ? HeadlessOpenScreen(width, height) : SdlOpenScreen(width, height);
-    if (open) OpenFrameLog();
-    return open;
+    if (!Backend().openScreen(width, height)) {
+        Warn("cannot open the screen: %s", Backend().lastError());
+        return false;
+    }
+    OpenFrameLog();
+    return true;
 }
 
 void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
-    if (PlatformIsHeadless())
-        HeadlessPresent(indices, palette, isFrame);
-    else
-        SdlPresent(indices, palette);
+    Backend().present(indices, palette, isFrame);
     if (isFrame) LogFrameShown();
 }
 
 void RefreshScreenPalette(const PaletteEntry* palette) {
-    if (!PlatformIsHeadless()) SdlRefreshPalette(palette);
+    Backend().refreshPalette(palette);
 }
 
 void CloseScreen() {
-    if (!PlatformIsHeadless()) SdlCloseScreen();
+    Backend().closeScreen();
     CloseFrameLog();
 }
 
 void ShowMessageBox(const char* text, const char* caption) {
-    if (!PlatformIsHeadless() && SdlMessageBox(text, caption)) return;
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (Backend().messageBox(text, caption)) return;
+    Warn("%s: %s", caption, text);
 }
 
 namespace {

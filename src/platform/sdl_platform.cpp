@@ -6,6 +6,8 @@
 #include "platform/input_bindings.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 #include <SDL.h>
 
@@ -64,9 +66,10 @@ void SaveScreenshot() {
         if (stat(name, &info) == 0) continue;
         // Only now: the frames themselves need no RGB picture.
         StoreShownPicture(Sdl.shown, Sdl.palette);
-        WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (!WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", name);
         return;
     }
+    Warn("no screenshot: morvelin-001.png to morvelin-999.png all exist");
 }
 
 void Draw() {
@@ -87,7 +90,7 @@ int ChosenDisplay() {
     int display = PlayerSettings().display;
     int count = SDL_GetNumVideoDisplays();
     if (display < count) return display;
-    std::fprintf(stderr, "morvelin: there is no display %d (%d found); the first one serves\n", display, count);
+    Warn("there is no display %d (%d found); the first one serves", display, count);
     return 0;
 }
 
@@ -105,6 +108,7 @@ bool SdlCreateWindow() {
     bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_SetError("no display to show a window on");
         return false;
     }
     Sdl.videoStarted = true;
@@ -163,17 +167,17 @@ void SdlPumpInput() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            PushInputEvent(InputKind::Close, GameKey::None);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keysym& key = event.key.keysym;
             bool down = event.type == SDL_KEYDOWN;
             if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
-                if (down) QueueInputMessage(WM_SYSCOMMAND, SC_CLOSE);
+                if (down) PushInputEvent(InputKind::Close, GameKey::None);
                 break;
             }
             // The keys as the settings bind them; the conveniences never reach the game's words.
@@ -184,11 +188,11 @@ void SdlPumpInput() {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            InputKind kind = event.type == SDL_MOUSEBUTTONDOWN ? InputKind::KeyDown : InputKind::KeyUp;
             if (event.button.button == SDL_BUTTON_LEFT)
-                QueueInputMessage(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0);
+                PushInputEvent(kind, GameKey::LeftButton);
             else if (event.button.button == SDL_BUTTON_RIGHT)
-                QueueInputMessage(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0);
+                PushInputEvent(kind, GameKey::RightButton);
             break;
         }
         default:
@@ -244,3 +248,26 @@ bool SdlOpenJoystick() {
     Sdl.joystick = SDL_JoystickOpen(0);
     return Sdl.joystick != nullptr;
 }
+
+const char* SdlLastError() {
+    return SDL_GetError();
+}
+
+namespace {
+
+// The blanking flips at release are shown like any picture.
+void SdlPresentFrame(const uint8_t* indices, const PaletteEntry* palette, bool) {
+    SdlPresent(indices, palette);
+}
+
+} // namespace
+
+const PlatformBackend SdlBackend =
+    {
+        "sdl",           SdlTicks,         SdlLocalSeconds,     SdlSleep,
+        [] {}, // the wall clock moves by itself
+        SdlCreateWindow, SdlDestroyWindow, SdlHideMousePointer, SdlPumpInput,
+        SdlOpenJoystick, SdlOpenScreen,    SdlPresentFrame,     SdlRefreshPalette,
+        SdlCloseScreen,  SdlMessageBox,    SdlOpenSound,        SdlCloseSound,
+        SdlLockSound,    SdlUnlockSound,   SdlSoundInfo,        SdlLastError,
+};

@@ -470,6 +470,11 @@ bool ParseKeyChord(const std::string& text, KeyChord* out) {
     return true;
 }
 
+int GamepadButtonOfName(const std::string& name) {
+    SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+    return button == SDL_CONTROLLER_BUTTON_INVALID ? -1 : int(button);
+}
+
 std::string SettingsFileText(const Settings& s) {
     std::string t;
     auto line = [&](const std::string& text) { t += text + "\n"; };

@@ -92,3 +92,5 @@ const char* RendererName(RendererChoice renderer);      // "auto", "software", "
 std::string KeyChordName(const KeyChord& chord);
 // False for a name that is no key.
 bool ParseKeyChord(const std::string& text, KeyChord* out);
+// A gamepad button by SDL's name ("a", "dpleft", "start"); -1 for a name that is no button.
+int GamepadButtonOfName(const std::string& name);

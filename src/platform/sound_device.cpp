@@ -4,28 +4,24 @@
 // moment it is given.
 #include "platform/sound_device.h"
 
-#include "platform/platform.h"
+#include "platform/backend.h"
 #include "platform/sound_mixer.h"
+#include "platform/warn.h"
 
 namespace {
 
 struct SoundDeviceState {
-    bool open;
-    bool headless; // the back-end chosen when it opened
+    const PlatformBackend* backend; // the one in force when it opened; null: closed
 };
 
 SoundDeviceState Device;
 
 struct CommandGuard {
     CommandGuard() {
-        if (!Device.open) return;
-        if (Device.headless)
-            HeadlessCatchUpSound();
-        else
-            SdlLockSound();
+        if (Device.backend) Device.backend->lockSound();
     }
     ~CommandGuard() {
-        if (Device.open && !Device.headless) SdlUnlockSound();
+        if (Device.backend) Device.backend->unlockSound();
     }
     CommandGuard(const CommandGuard&) = delete;
     CommandGuard& operator=(const CommandGuard&) = delete;
@@ -35,24 +31,25 @@ struct CommandGuard {
 
 bool OpenSoundDevice() {
     CloseSoundDevice();
-    Device.headless = PlatformIsHeadless();
-    Device.open = Device.headless ? HeadlessOpenSound() : SdlOpenSound();
-    return Device.open;
+    const PlatformBackend& backend = Backend();
+    if (!backend.openSound()) {
+        Warn("cannot open the sound device: %s", backend.lastError());
+        return false;
+    }
+    Device.backend = &backend;
+    return true;
 }
 
 void CloseSoundDevice() {
-    if (!Device.open) return;
+    if (!Device.backend) return;
     // The mix stops first (the callback ends, or the recording is finished), then the buffers go.
-    if (Device.headless)
-        HeadlessCloseSound();
-    else
-        SdlCloseSound();
-    Device.open = false;
+    Device.backend->closeSound();
+    Device.backend = nullptr;
     MixerReleaseAll();
 }
 
 SoundBufferId CreateSoundBuffer(uint32_t bytes) {
-    if (!Device.open || bytes < SOUND_BUFFER_MIN_BYTES || bytes > SOUND_BUFFER_MAX_BYTES)
+    if (!Device.backend || bytes < SOUND_BUFFER_MIN_BYTES || bytes > SOUND_BUFFER_MAX_BYTES)
         return NO_SOUND_BUFFER;
     CommandGuard guard;
     return MixerCreate(bytes);
@@ -124,6 +121,6 @@ SoundBufferState QuerySoundBuffer(SoundBufferId id) {
 }
 
 bool QuerySoundDevice(SoundDeviceInfo* info) {
-    if (!Device.open) return false;
-    return Device.headless ? HeadlessSoundInfo(info) : SdlSoundInfo(info);
+    if (!Device.backend) return false;
+    return Device.backend->soundInfo(info);
 }

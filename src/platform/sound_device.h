@@ -22,6 +22,7 @@ void CloseSoundDevice(); // releases every buffer still alive
 SoundBufferId CreateSoundBuffer(uint32_t bytes);
 bool LockSoundBuffer(SoundBufferId id, uint8_t** first, uint32_t* firstBytes, uint8_t** second,
                      uint32_t* secondBytes);
+// Nothing to do: the buffer is the mixer's own memory. Kept so the lock has its pair, as the game calls it.
 void UnlockSoundBuffer(SoundBufferId id);
 void PlaySoundBuffer(SoundBufferId id, bool looping); // from the current position
 void StopSoundBuffer(SoundBufferId id);               // the position stays

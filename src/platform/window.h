@@ -1,66 +1,47 @@
-// The one game window and its message queue, in the manner of the window system the game was
-// written for: messages are posted into a queue, tested for without waiting, taken one at a time
-// and dispatched to the window procedure. Key, mouse and close input from the back-end enters the
-// queue only when the pump asks for it (PumpPlatformInput).
+// The game's window as the back-end has it, and what the player does to it: small input events,
+// a key of the game pressed or let go (the mouse buttons count as keys) and the close request.
+// The shell turns them into the window messages the game was written for; nothing here knows
+// those messages.
 #pragma once
 
 #include <cstdint>
 
 using WindowHandle = int; // 0: no window
 
-constexpr uint32_t WM_DESTROY = 0x0002;
-constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_QUIT = 0x0012;
-constexpr uint32_t WM_KEYDOWN = 0x0100;
-constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_SYSCOMMAND = 0x0112;
-constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
-constexpr uint32_t WM_LBUTTONUP = 0x0202;
-constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr uint32_t WM_RBUTTONUP = 0x0205;
-
-constexpr uintptr_t SC_CLOSE = 0xF060; // the system's close command (Alt+F4, the close button)
-
-constexpr uint32_t VK_SPACE = 0x20;
-constexpr uint32_t VK_ESCAPE = 0x1B;
-constexpr uint32_t VK_UP = 0x26;
-constexpr uint32_t VK_A = 0x41;
-constexpr uint32_t VK_Z = 0x5A;
-constexpr uint32_t VK_NUMPAD1 = 0x61;
-constexpr uint32_t VK_NUMPAD2 = 0x62;
-constexpr uint32_t VK_NUMPAD3 = 0x63;
-
-struct Message {
-    WindowHandle window;
-    uint32_t message;
-    uintptr_t wParam;
-    intptr_t lParam;
+enum class GameKey : uint8_t {
+    None,
+    Pad1, // the keypad keys count only with Num Lock on
+    Pad2,
+    Pad3,
+    Space,
+    Escape,
+    Up,
+    A,
+    Z,
+    LeftButton,
+    RightButton,
 };
 
-using WindowProcFn = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+enum class InputKind : uint8_t {
+    KeyDown, // also each repeat of a held key
+    KeyUp,
+    Close, // the system's close command: Alt+F4, the close button, the end of a headless run
+};
 
-// Opens the window (borderless and covering the screen, or an ordinary window, as the options
-// say) and returns its handle.
-WindowHandle CreateGameWindow(WindowProcFn proc);
-// WM_DESTROY reaches the procedure before this returns; later messages for the window are dropped.
-void DestroyGameWindow(WindowHandle window);
-bool GameWindowExists(WindowHandle window);
+struct InputEvent {
+    InputKind kind;
+    GameKey key; // None for Close
+};
+
+// Opens the back-end's window (borderless and covering the screen, or an ordinary window, as the
+// options say); false, with a warning saying why, when there is none.
+bool OpenPlatformWindow();
+void ClosePlatformWindow();
 void HideMousePointer();
 
-// Queues a message; false when the window is gone or the queue is full.
-bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-void PostQuit(int exitCode);
-
-// Moves waiting back-end input into the queue; headless it also moves the virtual clock on by
-// 1 ms and queues the scripted events of the frame just shown.
+// Collects waiting back-end input as events; headless, the scripted events of the frame just shown.
 void PumpPlatformInput();
-// True when a message, or a quit request, is waiting. Never blocks.
-bool PeekWaitingMessage();
-// Takes the next message; returns 0 (and nothing else) for the quit request.
-int TakeMessage(Message* out);
-intptr_t DispatchWindowMessage(const Message* message);
-// Default handling: the system's close command becomes WM_CLOSE; everything else is ignored.
-intptr_t DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-
-// Empties the queue and forgets the window, for tests.
-void ResetWindowSystem();
+// The next collected event, oldest first; false when none waits.
+bool TakeInputEvent(InputEvent* out);
+// Forgets the events not yet taken, for tests.
+void ClearInputEvents();

@@ -4,6 +4,9 @@
 
 int PumpMessages() {
     PumpPlatformInput();
+    InputEvent event;
+    while (TakeInputEvent(&event))
+        QueueInputEvent(event);
     Message message;
     while (PeekWaitingMessage()) {
         if (TakeMessage(&message) == 0) return 0;
@@ -15,7 +18,9 @@ int PumpMessages() {
 int EndFrame(uint32_t frameStart) {
     FlipScreen();
     ClearBackBuffer();
+    // Each turn first lets the clock move (headless it moves 1 ms here, and only here), then pumps.
     for (;;) {
+        FrameWaitTurn();
         if (PumpMessages() == 0) return 0;
         uint32_t elapsed = GetTickCount() - frameStart;
         if (elapsed >= FRAME_MS) return 1;

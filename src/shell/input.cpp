@@ -2,12 +2,13 @@
 
 #include "platform/joystick.h"
 
-uint32_t KeyBits;
-uint32_t MouseBits;
-uint32_t PrevKeyBits;
-uint32_t PrevMouseBits;
-uint32_t KeyTrigger;
-uint32_t MouseTrigger;
+namespace {
+InputWords Words;
+}
+
+InputWords& Input() {
+    return Words;
+}
 
 uint32_t KeyBitOf(uintptr_t virtualKey) {
     switch (virtualKey) {
@@ -31,10 +32,10 @@ uint32_t KeyBitOf(uintptr_t virtualKey) {
 }
 
 void UpdateInputEdges() {
-    KeyTrigger = (PrevKeyBits ^ KeyBits) & KeyBits;
-    PrevKeyBits = KeyBits;
-    MouseTrigger = (PrevMouseBits ^ MouseBits) & MouseBits;
-    PrevMouseBits = MouseBits;
+    Words.KeyTrigger = (Words.PrevKeyBits ^ Words.KeyBits) & Words.KeyBits;
+    Words.PrevKeyBits = Words.KeyBits;
+    Words.MouseTrigger = (Words.PrevMouseBits ^ Words.MouseBits) & Words.MouseBits;
+    Words.PrevMouseBits = Words.MouseBits;
 }
 
 int InitJoystick(WindowHandle) {
@@ -42,5 +43,5 @@ int InitJoystick(WindowHandle) {
 }
 
 void ResetInputWords() {
-    KeyBits = MouseBits = PrevKeyBits = PrevMouseBits = KeyTrigger = MouseTrigger = 0;
+    Words = InputWords{};
 }

@@ -2,7 +2,7 @@
 // newly pressed since the previous frame.
 #pragma once
 
-#include "platform/window.h"
+#include "shell/window.h"
 
 #include <cstdint>
 
@@ -17,12 +17,17 @@ constexpr uint32_t KEY_Z = 0x40;
 constexpr uint32_t MOUSE_RIGHT = 0x01;
 constexpr uint32_t MOUSE_LEFT = 0x02;
 
-extern uint32_t KeyBits;
-extern uint32_t MouseBits;
-extern uint32_t PrevKeyBits;
-extern uint32_t PrevMouseBits;
-extern uint32_t KeyTrigger;
-extern uint32_t MouseTrigger;
+struct InputWords {
+    uint32_t KeyBits; // held, as the window procedure sees the keys
+    uint32_t MouseBits;
+    uint32_t PrevKeyBits; // as they were at the previous UpdateInputEdges
+    uint32_t PrevMouseBits;
+    uint32_t KeyTrigger; // newly pressed at the last UpdateInputEdges
+    uint32_t MouseTrigger;
+};
+
+// The words, owned by this module: written by the window procedure and UpdateInputEdges.
+InputWords& Input();
 
 // The KeyBits bit of a virtual key, 0 for keys the game does not know.
 uint32_t KeyBitOf(uintptr_t virtualKey);

@@ -1,20 +1,30 @@
-#include "game/best_file.h"
 #include "graphics/display.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "sound/sound_table.h"
 
 namespace {
-int Shutdowns = 0;
-}
+
+struct ShutdownState {
+    int count;
+    void (*save)();
+};
+
+ShutdownState Shutdown;
+
+} // namespace
 
 int ShutdownCount() {
-    return Shutdowns;
+    return Shutdown.count;
+}
+
+void SetShutdownSave(void (*save)()) {
+    Shutdown.save = save;
 }
 
 void ShutdownGame(WindowHandle window) {
-    ++Shutdowns;
-    WriteBestFile();
+    ++Shutdown.count;
+    if (Shutdown.save) Shutdown.save();
     ReleaseSound();
     ReleaseDisplay();
     DestroyGameWindow(window);
@@ -30,22 +40,22 @@ intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, int
         return 1;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) PostWindowMessage(window, WM_CLOSE, 0, 0);
-        KeyBits |= KeyBitOf(wParam);
+        Input().KeyBits |= KeyBitOf(wParam);
         break;
     case WM_KEYUP:
-        KeyBits &= ~KeyBitOf(wParam);
+        Input().KeyBits &= ~KeyBitOf(wParam);
         break;
     case WM_LBUTTONDOWN:
-        MouseBits |= MOUSE_LEFT;
+        Input().MouseBits |= MOUSE_LEFT;
         break;
     case WM_LBUTTONUP:
-        MouseBits &= ~MOUSE_LEFT;
+        Input().MouseBits &= ~MOUSE_LEFT;
         break;
     case WM_RBUTTONDOWN:
-        MouseBits |= MOUSE_RIGHT;
+        Input().MouseBits |= MOUSE_RIGHT;
         break;
     case WM_RBUTTONUP:
-        MouseBits &= ~MOUSE_RIGHT;
+        Input().MouseBits &= ~MOUSE_RIGHT;
         break;
     default:
         break;

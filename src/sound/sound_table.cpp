@@ -21,44 +21,42 @@ constexpr int EFFECT_SLOT_COUNT = 8;
 constexpr SoundTableData EmptySoundTable() {
     SoundTableData table{};
     table.device = false;
-    table.primary = NO_SOUND_BUFFER;
     for (SoundBufferId& slot : table.slots)
         slot = NO_SOUND_BUFFER;
     return table;
 }
 
+SoundTableData Table = EmptySoundTable();
+
 } // namespace
 
-SoundTableData SoundTable = EmptySoundTable();
+SoundTableData& SoundTable() {
+    return Table;
+}
 
 int InitSound(WindowHandle) {
     if (!OpenSoundDevice()) return 0;
-    // The device has no primary buffer to hold: it mixes into the sound card's format itself.
-    SoundTable = EmptySoundTable();
-    SoundTable.device = true;
+    Table = EmptySoundTable();
+    Table.device = true;
     return 1;
 }
 
 void ReleaseSound() {
     for (int slot = 0; slot < EFFECT_SLOT_COUNT; ++slot) {
-        if (SoundTable.slots[slot] != NO_SOUND_BUFFER) {
-            ReleaseSoundBuffer(SoundTable.slots[slot]);
-            SoundTable.slots[slot] = NO_SOUND_BUFFER;
+        if (Table.slots[slot] != NO_SOUND_BUFFER) {
+            ReleaseSoundBuffer(Table.slots[slot]);
+            Table.slots[slot] = NO_SOUND_BUFFER;
         }
     }
-    if (SoundTable.primary != NO_SOUND_BUFFER) {
-        ReleaseSoundBuffer(SoundTable.primary);
-        SoundTable.primary = NO_SOUND_BUFFER;
-    }
     // The voice and drum buffers end with the device.
-    if (SoundTable.device) {
+    if (Table.device) {
         CloseSoundDevice();
-        SoundTable.device = false;
+        Table.device = false;
     }
 }
 
 int LoadWaveResource(const char* name, int slot) {
-    if (!SoundTable.device) return 0;
+    if (!Table.device) return 0;
     ResourceBytes resource;
     if (!FindResourceBytes(name, RESOURCE_WAVE, &resource)) return 0;
     // A resource too short for its own data size is refused rather than read past its end.
@@ -72,7 +70,7 @@ int LoadWaveResource(const char* name, int slot) {
 
 SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes) {
     SoundBufferId buffer = CreateSoundBuffer(bytes);
-    SoundTable.slots[slot] = buffer;
+    Table.slots[slot] = buffer;
     if (buffer != NO_SOUND_BUFFER && slot >= MUSIC_SLOT_FIRST) SetSoundBufferGroup(buffer, SOUND_GROUP_MUSIC);
     return buffer;
 }
@@ -90,7 +88,7 @@ int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes) {
 }
 
 void PlaySoundSlot(int slot, int mode) {
-    SoundBufferId buffer = SoundTable.slots[slot];
+    SoundBufferId buffer = Table.slots[slot];
     if (buffer == NO_SOUND_BUFFER) return;
     switch (mode) {
     case PLAY_RESTART:
@@ -111,17 +109,17 @@ void PlaySoundSlot(int slot, int mode) {
 
 // Both controls are computed in 32-bit two's complement, wrapping as the original's did.
 void SetSlotVolume(int slot, int32_t value) {
-    SoundBufferId buffer = SoundTable.slots[slot];
+    SoundBufferId buffer = Table.slots[slot];
     if (buffer == NO_SOUND_BUFFER) return;
     SetSoundBufferVolume(buffer, static_cast<int32_t>(static_cast<uint32_t>(value) * 8u - 2400u));
 }
 
 void SetSlotPan(int slot, int32_t value) {
-    SoundBufferId buffer = SoundTable.slots[slot];
+    SoundBufferId buffer = Table.slots[slot];
     if (buffer == NO_SOUND_BUFFER) return;
     SetSoundBufferPan(buffer, static_cast<int32_t>(static_cast<uint32_t>(value) * 10u - 2560u));
 }
 
 void ClearSoundSlot(int slot) {
-    SoundTable.slots[slot] = NO_SOUND_BUFFER;
+    Table.slots[slot] = NO_SOUND_BUFFER;
 }

@@ -16,13 +16,14 @@ constexpr int PLAY_RESTART = 1;
 constexpr int PLAY_LOOP = -1;
 constexpr int PLAY_STOP = 0;
 
+// The original's primary buffer is left out: it was never played, and this device has none.
 struct SoundTableData {
     bool device;                           // the device is open
-    SoundBufferId primary;                 // no audible role; NO_SOUND_BUFFER here
     SoundBufferId slots[SOUND_SLOT_COUNT]; // NO_SOUND_BUFFER: empty
 };
 
-extern SoundTableData SoundTable;
+// The table, owned by this module: written by the loads, the voices and the release.
+SoundTableData& SoundTable();
 
 int InitSound(WindowHandle window);
 void ReleaseSound();

@@ -31,7 +31,7 @@ void RenderVoice(uint8_t* out, const int8_t wave[256], const int8_t envelope[64]
 
 int BuildInstrumentVoices(const int8_t wave[256], const int8_t envelope[64], int32_t multiplier,
                           uint32_t sampleLength, int firstSlot) {
-    if (!SoundTable.device) return 0;
+    if (!SoundTable().device) return 0;
     // All 24 buffers come first; a refusal leaves the ones made before it unwritten.
     for (int voice = 0; voice < VOICES_PER_TRACK; ++voice) {
         if (CreateSlotBuffer(firstSlot + voice, sampleLength) == NO_SOUND_BUFFER) return 0;
@@ -41,7 +41,7 @@ int BuildInstrumentVoices(const int8_t wave[256], const int8_t envelope[64], int
     if (!scratch) return 0;
     for (int voice = 0; voice < VOICES_PER_TRACK; ++voice) {
         RenderVoice(scratch.get(), wave, envelope, VoiceStep(voice, multiplier), sampleLength);
-        if (!WriteSoundBuffer(SoundTable.slots[firstSlot + voice], scratch.get())) return 0;
+        if (!WriteSoundBuffer(SoundTable().slots[firstSlot + voice], scratch.get())) return 0;
     }
     return 1;
 }

@@ -17,7 +17,8 @@ struct WaveFormat {
     uint16_t extraBytes;
 };
 
-// Every voice: 8-bit unsigned mono PCM at 22050 Hz, 128 being silence.
+// Every voice: 8-bit unsigned mono PCM at 22050 Hz, 128 being silence. The device plays no other
+// format, so nothing reads this record; it stays as the voices' description.
 constexpr WaveFormat VoiceFormat = {1, 1, 22050, 22050, 1, 8, 0};
 
 // Phase steps of the notes C to B; a step s sounds at 22050 * s / 65536 Hz with multiplier 16.

@@ -54,27 +54,27 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     if (size > 0) FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
     std::fclose(file);
 
-    BestRecord = BestScore{}; // as at program start
+    BestRecord() = BestScore{}; // as at program start
     ReadBestFile();
     uint8_t expected[8] = {};
     std::memcpy(expected, data, size < 8 ? size : 8);
     bool marked = std::memcmp(expected, "Mor", 3) == 0;
-    FUZZ_CHECK(BestRecord.bestTotal == (marked ? static_cast<int32_t>(FuzzLe32(expected + 4)) : 0));
-    FUZZ_CHECK(BestRecord.reserved == expected[3]);
+    FUZZ_CHECK(BestRecord().bestTotal == (marked ? static_cast<int32_t>(FuzzLe32(expected + 4)) : 0));
+    FUZZ_CHECK(BestRecord().reserved == expected[3]);
 
     WriteBestFile();
     uint8_t written[16];
     FUZZ_CHECK(ReadWhole("MorBest.dat", written, sizeof written) == 8);
     FUZZ_CHECK(std::memcmp(written, "Mor", 3) == 0);
     FUZZ_CHECK(written[3] == expected[3]);
-    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord.bestTotal);
+    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord().bestTotal);
     FUZZ_CHECK(access("MorBest.dat.tmp", F_OK) != 0);
 
     // What was written reads back as the same best.
-    int32_t best = BestRecord.bestTotal;
-    BestRecord = BestScore{};
+    int32_t best = BestRecord().bestTotal;
+    BestRecord() = BestScore{};
     ReadBestFile();
-    FUZZ_CHECK(BestRecord.bestTotal == best);
+    FUZZ_CHECK(BestRecord().bestTotal == best);
     return 0;
 }
 

@@ -38,9 +38,9 @@ void CheckPalette(const uint8_t* data, uint32_t size, int set) {
     for (uint32_t i = 0; i < 256; ++i) {
         if (i < count) {
             DibColor c = DibColorAt(colours, i);
-            FUZZ_CHECK(Same(PaletteEntries[i], PaletteEntry{c.red, c.green, c.blue, 0}));
+            FUZZ_CHECK(Same(Display().PaletteEntries[i], PaletteEntry{c.red, c.green, c.blue, 0}));
         } else {
-            FUZZ_CHECK(Same(PaletteEntries[i], Marked(int(i))));
+            FUZZ_CHECK(Same(Display().PaletteEntries[i], Marked(int(i))));
         }
     }
 }
@@ -50,7 +50,7 @@ void CheckPalette(const uint8_t* data, uint32_t size, int set) {
 int BitmapFuzzOne(const uint8_t* data, size_t size) {
     using namespace bitmap_fuzz;
     if (size > UINT32_MAX) return 0;
-    Platform().headless = true;
+    ChooseBackend(true);
     const uint32_t bytes = static_cast<uint32_t>(size);
     const EmbeddedResource table[] = {{"BACK", RESOURCE_BITMAP, data, bytes}, {nullptr, 0, nullptr, 0}};
     SetResourceTable(table);
@@ -58,7 +58,7 @@ int BitmapFuzzOne(const uint8_t* data, size_t size) {
     static bool opened = InitDisplay(0, 320, 240) == 1;
     FUZZ_CHECK(opened);
     for (int i = 0; i < 256; ++i)
-        PaletteEntries[i] = Marked(i);
+        Display().PaletteEntries[i] = Marked(i);
     CheckPalette(data, bytes, SetPaletteFromBitmap("BACK"));
 
     DibImage image{};
@@ -72,11 +72,11 @@ int BitmapFuzzOne(const uint8_t* data, size_t size) {
     for (const SheetSize& sheet : Sheets) {
         int loaded = LoadBitmapSurface("BACK", sheet.width, sheet.height, sheet.slot);
         FUZZ_CHECK(loaded == (convertible ? 1 : 0));
-        Surface* surface = SurfaceTable[sheet.slot];
+        Surface* surface = Display().SurfaceTable[sheet.slot];
         FUZZ_CHECK(surface != nullptr && surface->width == sheet.width && surface->height == sheet.height);
         FUZZ_CHECK(surface->hasColorKey == (loaded == 1));
         delete surface;
-        SurfaceTable[sheet.slot] = nullptr;
+        Display().SurfaceTable[sheet.slot] = nullptr;
     }
     SetResourceTable(nullptr);
     return 0;

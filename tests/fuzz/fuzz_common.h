@@ -24,7 +24,7 @@
     } while (0)
 
 inline void FuzzFreshSound() {
-    Platform().headless = true;
+    ChooseBackend(true);
     ReleaseSound();
     HeadlessSetTicks(0);
     InitSound(0);

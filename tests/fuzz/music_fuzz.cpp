@@ -20,7 +20,7 @@ int MusicFuzzOne(const uint8_t* data, size_t size) {
     // Every input starts from a fresh device and a zero header, as the game starts.
     Platform().audioPath.clear();
     FuzzFreshSound();
-    Music = MusicHeader{};
+    Song().Music = MusicHeader{};
     ReleaseMusicTracks();
 
     static const uint8_t Empty[1] = {0};
@@ -36,19 +36,19 @@ int MusicFuzzOne(const uint8_t* data, size_t size) {
     for (const SoundLoad& drum : DrumLoads)
         LoadWaveResource(drum.name, drum.slot);
     // Long voices are refused above the device's bound anyway; below it they only cost time.
-    for (InstrumentRecord& in : Music.instruments)
+    for (InstrumentRecord& in : Song().Music.instruments)
         in.sampleLength %= FUZZ_MAX_VOICE_SAMPLES + 1;
     PrepareMusic();
     player.lastTick = GetTickCount();
 
     int finished = 1;
-    const uint32_t* const* t = MusicTracks;
+    const uint32_t* const* t = Song().MusicTracks;
     for (int frame = 0; frame < FUZZ_FRAMES_ON_THE_CLOCK; ++frame) {
         HeadlessAdvanceTicks(13);
         TickMusic(player, t[0], t[1], t[2], t[3], uint8_t(frame & 1 ? 1 : size & 1), &finished);
     }
     // A stepMs of -1 makes every call due with the clock standing still: steps cost no mixing.
-    Music.stepMs = -1;
+    Song().Music.stepMs = -1;
     for (int step = 0; step < FUZZ_STEPS; ++step)
         TickMusic(player, t[0], t[1], t[2], t[3], 1, &finished);
 

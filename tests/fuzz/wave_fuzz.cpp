@@ -26,9 +26,9 @@ int WaveFuzzOne(const uint8_t* data, size_t size) {
     SetResourceTable(table);
     for (int slot : SLOTS) {
         int loaded = LoadWaveResource("SHOT1", slot);
-        SoundBufferState state = QuerySoundBuffer(SoundTable.slots[slot]);
+        SoundBufferState state = QuerySoundBuffer(SoundTable().slots[slot]);
         if (!loaded) {
-            FUZZ_CHECK(SoundTable.slots[slot] == NO_SOUND_BUFFER);
+            FUZZ_CHECK(SoundTable().slots[slot] == NO_SOUND_BUFFER);
             continue;
         }
         FUZZ_CHECK(size >= DATA_AT);
@@ -37,10 +37,10 @@ int WaveFuzzOne(const uint8_t* data, size_t size) {
         uint8_t* first = nullptr;
         uint8_t* second = nullptr;
         uint32_t firstBytes = 0, secondBytes = 0;
-        FUZZ_CHECK(LockSoundBuffer(SoundTable.slots[slot], &first, &firstBytes, &second, &secondBytes));
+        FUZZ_CHECK(LockSoundBuffer(SoundTable().slots[slot], &first, &firstBytes, &second, &secondBytes));
         FUZZ_CHECK(firstBytes + secondBytes == dataSize);
         FUZZ_CHECK(std::memcmp(first, data + DATA_AT, firstBytes) == 0);
-        UnlockSoundBuffer(SoundTable.slots[slot]);
+        UnlockSoundBuffer(SoundTable().slots[slot]);
     }
     // Play what loaded as the game would, at a volume and pan taken from the bytes.
     int32_t volume = size >= 2 ? int32_t(data[0]) * 4 - 700 : 300;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/random.h"
+#include "game/wipe.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -10,17 +11,19 @@
 
 // The sound device, silent and writing no file, at second 0. True when it opened.
 inline bool StartHeadlessSound() {
-    Platform().headless = true;
+    ChooseBackend(true);
     Platform().audioPath.clear();
     HeadlessSetTicks(0);
     return InitSound(0) == 1;
 }
 
-// A windowed 320 x 240 screen at second 0, no key held, the generator at its first seed.
+// A windowed 320 x 240 screen at second 0, no key held, the generator at its first seed, the
+// view the whole screen: each module's own reset.
 inline bool StartHeadlessScreen() {
-    Platform().headless = true;
+    ChooseBackend(true);
     HeadlessSetTicks(0);
-    RandomSeed = 1;
+    ResetRandom();
     ResetInputWords();
+    ResetView();
     return InitDisplay(0, 320, 240) == 1;
 }

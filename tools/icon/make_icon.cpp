@@ -27,9 +27,9 @@ bool InsideRoundedSquare(int x, int y) {
 
 void Put(std::vector<uint8_t>& rgba, int x, int y, uint8_t index) {
     uint8_t* out = &rgba[(y * SIZE + x) * 4];
-    out[0] = PaletteEntries[index].red;
-    out[1] = PaletteEntries[index].green;
-    out[2] = PaletteEntries[index].blue;
+    out[0] = Display().PaletteEntries[index].red;
+    out[1] = Display().PaletteEntries[index].green;
+    out[2] = Display().PaletteEntries[index].blue;
     out[3] = 255;
 }
 
@@ -40,14 +40,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon OUT.png\n");
         return 2;
     }
-    Platform().headless = true;
+    ChooseBackend(true);
     if (!InitDisplay(0, 320, 240) || !SetPaletteFromBitmap("BACK") ||
         !LoadBitmapSurface("MORVELIN", 128, 192, 0) || !LoadBitmapSurface("BACK", 320, 240, 1)) {
         std::fprintf(stderr, "make_icon: the sheets did not load\n");
         return 1;
     }
-    const Surface* creature = SurfaceTable[0];
-    const Surface* back = SurfaceTable[1];
+    const Surface* creature = Display().SurfaceTable[0];
+    const Surface* back = Display().SurfaceTable[1];
     int left = FRAME_WIDTH, top = FRAME_HEIGHT, right = -1, bottom = -1;
     for (int y = 0; y < FRAME_HEIGHT; ++y)
         for (int x = 0; x < FRAME_WIDTH; ++x)

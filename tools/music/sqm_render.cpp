@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Platform().headless = true;
+    ChooseBackend(true);
     Platform().audioPath = paths[1];
     HeadlessSetTicks(0);
     if (!InitSound(0)) {
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     // A silenced track keeps its length: its words become zero.
     for (int t = 0; t < MUSIC_TRACK_COUNT; ++t)
         if (tracks.find(char('0' + t)) == std::string::npos)
-            for (int32_t s = 0; s < Music.length; ++s)
-                MusicTracks[t][s] = 0;
+            for (int32_t s = 0; s < Song().Music.length; ++s)
+                Song().MusicTracks[t][s] = 0;
     MusicPlayer player{-1, 0};
     // The kit as the game loads it: each sample twice, the twin at 70 % volume.
     for (const SoundLoad& drum : DrumLoads)
@@ -84,19 +84,21 @@ int main(int argc, char** argv) {
     PrepareMusic();
     player.lastTick = GetTickCount();
 
-    int64_t last = std::min<int64_t>(Music.endStep, Music.length);
-    int64_t wanted = last + int64_t(loops - 1) * (last - Music.loopStart);
-    if (last < 1 || Music.loopStart < 0 || Music.loopStart >= last) wanted = std::max<int64_t>(last, 1);
+    int64_t last = std::min<int64_t>(Song().Music.endStep, Song().Music.length);
+    int64_t wanted = last + int64_t(loops - 1) * (last - Song().Music.loopStart);
+    if (last < 1 || Song().Music.loopStart < 0 || Song().Music.loopStart >= last)
+        wanted = std::max<int64_t>(last, 1);
     int64_t played = 0;
     int64_t frames = 0;
     uint32_t firstStepAt = 0, lastStepAt = 0;
     int finished = 1;
     for (; frames < MAX_FRAMES; ++frames) {
-        bool due = player.lastTick + static_cast<uint32_t>(Music.stepMs) < GetTickCount();
+        bool due = player.lastTick + static_cast<uint32_t>(Song().Music.stepMs) < GetTickCount();
         if (due && played == wanted) break;
         int32_t before = player.step;
         uint32_t before_tick = player.lastTick;
-        TickMusic(player, MusicTracks[0], MusicTracks[1], MusicTracks[2], MusicTracks[3], 1, &finished);
+        TickMusic(player, Song().MusicTracks[0], Song().MusicTracks[1], Song().MusicTracks[2],
+                  Song().MusicTracks[3], 1, &finished);
         if (player.step != before || player.lastTick != before_tick) {
             if (played == 0) firstStepAt = GetTickCount();
             lastStepAt = GetTickCount();

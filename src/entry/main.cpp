@@ -1,7 +1,10 @@
+// main(): --help, the command line read into the options, the player's settings under it, then
+// the game; headless runs end by saying how many frames they showed.
+#include "entry/command_line.h"
+#include "entry/entry.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
-#include "shell/command_line.h"
-#include "shell/shell.h"
+#include "platform/warn.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +31,7 @@ Settings ReadSettings(const PlatformOptions& options) {
         if (!path.empty()) ReadSettingsFile(path, &settings, &problems);
     }
     for (const std::string& problem : problems)
-        std::fprintf(stderr, "morvelin: %s\n", problem.c_str());
+        Warn("%s", problem.c_str());
     return settings;
 }
 
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
     std::string error;
     PlatformOptions& options = Platform();
     if (!ParseCommandLine(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "morvelin: %s\n", error.c_str());
+        Warn("%s", error.c_str());
         PrintUsage(stderr);
         return 2;
     }

@@ -1,10 +1,7 @@
 // The message queue of the one game window. Posted messages wait in a fixed ring; the quit
 // request is a flag that is seen once the posted messages ahead of it are taken, as the window
 // system the game was written for does it.
-#include "platform/backend.h"
-#include "platform/gamepad.h"
-#include "platform/platform.h"
-#include "platform/window.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -21,6 +18,30 @@ struct MessageQueue {
 
 MessageQueue Queue;
 
+// The virtual keys of the original for the keys of the game.
+uintptr_t VirtualKeyOf(GameKey key) {
+    switch (key) {
+    case GameKey::Pad1:
+        return VK_NUMPAD1;
+    case GameKey::Pad2:
+        return VK_NUMPAD2;
+    case GameKey::Pad3:
+        return VK_NUMPAD3;
+    case GameKey::Space:
+        return VK_SPACE;
+    case GameKey::Escape:
+        return VK_ESCAPE;
+    case GameKey::Up:
+        return VK_UP;
+    case GameKey::A:
+        return VK_A;
+    case GameKey::Z:
+        return VK_Z;
+    default:
+        return 0;
+    }
+}
+
 bool Push(const Message& message) {
     if (Queue.count == QUEUE_SIZE) return false;
     Queue.ring[(Queue.head + Queue.count) % QUEUE_SIZE] = message;
@@ -33,7 +54,7 @@ bool Push(const Message& message) {
 WindowHandle CreateGameWindow(WindowProcFn proc) {
     Queue.window = 1;
     Queue.proc = proc;
-    if (!PlatformIsHeadless()) SdlCreateWindow();
+    OpenPlatformWindow();
     return Queue.window;
 }
 
@@ -45,18 +66,11 @@ void DestroyGameWindow(WindowHandle window) {
     if (proc) proc(window, WM_DESTROY, 0, 0);
     Queue.window = 0;
     Queue.proc = nullptr;
-    if (!PlatformIsHeadless())
-        SdlDestroyWindow();
-    else
-        StopGamepads(); // the scripted pad's
+    ClosePlatformWindow();
 }
 
 bool GameWindowExists(WindowHandle window) {
     return window != 0 && window == Queue.window;
-}
-
-void HideMousePointer() {
-    if (!PlatformIsHeadless()) SdlHideMousePointer();
 }
 
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -68,15 +82,23 @@ void PostQuit(int) {
     Queue.quitPending = true;
 }
 
-void QueueInputMessage(uint32_t message, uintptr_t wParam) {
-    if (Queue.window != 0) Push(Message{Queue.window, message, wParam, 0});
-}
-
-void PumpPlatformInput() {
-    if (PlatformIsHeadless())
-        HeadlessPumpInput();
-    else
-        SdlPumpInput();
+void QueueInputEvent(const InputEvent& event) {
+    if (Queue.window == 0) return;
+    bool down = event.kind == InputKind::KeyDown;
+    switch (event.key) {
+    case GameKey::LeftButton:
+        Push(Message{Queue.window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0, 0});
+        return;
+    case GameKey::RightButton:
+        Push(Message{Queue.window, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, 0});
+        return;
+    default:
+        break;
+    }
+    if (event.kind == InputKind::Close)
+        Push(Message{Queue.window, WM_SYSCOMMAND, SC_CLOSE, 0});
+    else if (uintptr_t key = VirtualKeyOf(event.key))
+        Push(Message{Queue.window, down ? WM_KEYDOWN : WM_KEYUP, key, 0});
 }
 
 bool PeekWaitingMessage() {
@@ -112,4 +134,5 @@ intptr_t DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wPar
 
 void ResetWindowSystem() {
     Queue = MessageQueue{};
+    ClearInputEvents();
 }

@@ -1,8 +1,7 @@
-#include "shell/command_line.h"
+#include "entry/command_line.h"
 
+#include "platform/settings.h"
 #include "platform/window.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,22 +22,20 @@ bool ParseNumber(const std::string& text, int minimum, int* out) {
 
 struct KeyName {
     const char* name;
-    uint32_t downMessage;
-    uint32_t upMessage;
-    uint32_t key;
+    GameKey key;
 };
 
 constexpr KeyName KeyNames[] = {
-    {"kp1", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD1},
-    {"kp2", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD2},
-    {"kp3", WM_KEYDOWN, WM_KEYUP, VK_NUMPAD3},
-    {"space", WM_KEYDOWN, WM_KEYUP, VK_SPACE},
-    {"escape", WM_KEYDOWN, WM_KEYUP, VK_ESCAPE},
-    {"up", WM_KEYDOWN, WM_KEYUP, VK_UP},
-    {"a", WM_KEYDOWN, WM_KEYUP, VK_A},
-    {"z", WM_KEYDOWN, WM_KEYUP, VK_Z},
-    {"lbutton", WM_LBUTTONDOWN, WM_LBUTTONUP, 0},
-    {"rbutton", WM_RBUTTONDOWN, WM_RBUTTONUP, 0},
+    {"kp1", GameKey::Pad1},
+    {"kp2", GameKey::Pad2},
+    {"kp3", GameKey::Pad3},
+    {"space", GameKey::Space},
+    {"escape", GameKey::Escape},
+    {"up", GameKey::Up},
+    {"a", GameKey::A},
+    {"z", GameKey::Z},
+    {"lbutton", GameKey::LeftButton},
+    {"rbutton", GameKey::RightButton},
 };
 
 const KeyName* FindKey(const std::string& name) {
@@ -53,10 +50,8 @@ bool ParsePadLine(const std::vector<std::string>& parts, int frame, std::vector<
         pads->push_back(PadScriptEvent{frame, parts[2] == "attach" ? PAD_ATTACH : PAD_DETACH, 0});
         return true;
     }
-    SDL_GameControllerButton button = parts.size() == 4
-                                          ? SDL_GameControllerGetButtonFromString(parts[3].c_str())
-                                          : SDL_CONTROLLER_BUTTON_INVALID;
-    if (button == SDL_CONTROLLER_BUTTON_INVALID) return false;
+    int button = parts.size() == 4 ? GamepadButtonOfName(parts[3]) : -1;
+    if (button < 0) return false;
     if (parts[2] == "down" || parts[2] == "tap") pads->push_back(PadScriptEvent{frame, PAD_DOWN, button});
     if (parts[2] == "up") pads->push_back(PadScriptEvent{frame, PAD_UP, button});
     if (parts[2] == "tap") pads->push_back(PadScriptEvent{frame + 1, PAD_UP, button});
@@ -102,18 +97,18 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
         int frame = 0;
         bool ok = ParseNumber(parts[0], 1, &frame);
         if (ok && parts.size() == 2 && parts[1] == "close") {
-            events->push_back(ScriptEvent{frame, WM_SYSCOMMAND, 0});
+            events->push_back(ScriptEvent{frame, {InputKind::Close, GameKey::None}});
             continue;
         }
         if (ok && pads && parts[1] == "pad" && ParsePadLine(parts, frame, pads)) continue;
         const KeyName* key = ok && parts.size() == 3 ? FindKey(parts[2]) : nullptr;
         if (key && parts[1] == "down") {
-            events->push_back(ScriptEvent{frame, key->downMessage, key->key});
+            events->push_back(ScriptEvent{frame, {InputKind::KeyDown, key->key}});
         } else if (key && parts[1] == "up") {
-            events->push_back(ScriptEvent{frame, key->upMessage, key->key});
+            events->push_back(ScriptEvent{frame, {InputKind::KeyUp, key->key}});
         } else if (key && parts[1] == "tap") {
-            events->push_back(ScriptEvent{frame, key->downMessage, key->key});
-            events->push_back(ScriptEvent{frame + 1, key->upMessage, key->key});
+            events->push_back(ScriptEvent{frame, {InputKind::KeyDown, key->key}});
+            events->push_back(ScriptEvent{frame + 1, {InputKind::KeyUp, key->key}});
         } else {
             *error = "input line " + std::to_string(number) + ": cannot read \"" + line + "\"";
             return false;
