@@ -1,5 +1,6 @@
 // Which input a key or button stands for under the settings.
 #include "platform/input_bindings.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,71 @@ TEST(InputBindings, ButtonsStandForTheirInputs) {
         SCOPED_TRACE(SDL_GameControllerGetStringForButton(SDL_GameControllerButton(c.button)));
         EXPECT_EQ(InputOfButton(*c.settings, c.button), c.input);
     }
+}
+
+// The events the game's side gets, as "down Pad1" ...
+std::vector<std::string> Taken() {
+    std::vector<std::string> out;
+    InputEvent event;
+    while (TakeInputEvent(&event)) {
+        static const char* const Keys[] = {"None", "Pad1", "Pad2", "Pad3",       "Space",      "Escape",
+                                           "Up",   "A",    "Z",    "LeftButton", "RightButton"};
+        const char* kind = event.kind == InputKind::KeyDown ? "down"
+                           : event.kind == InputKind::KeyUp ? "up"
+                                                            : "close";
+        out.push_back(std::string(kind) + " " + Keys[static_cast<int>(event.key)]);
+    }
+    return out;
+}
+
+using Events = std::vector<std::string>;
+
+// Two keys on one input are one key to the game: down with the first, up with the last.
+TEST(InputBindings, AnInputIsHeldWhileAnyOfItsKeysIs) {
+    UseSettings(DefaultSettings());
+    ResetInputBindings();
+    ClearInputEvents();
+    EXPECT_EQ(TranslateKey(SDL_SCANCODE_KP_1, KMOD_NUM, true, false), INPUT_NONE);
+    EXPECT_EQ(Taken(), Events({"down Pad1"}));
+    TranslateKey(SDL_SCANCODE_KP_1, KMOD_NUM, true, true); // the key repeats
+    TranslateKey(SDL_SCANCODE_1, KMOD_NONE, true, false);
+    // Num Lock turned off meanwhile: the keypad key still lets go of what it pressed.
+    TranslateKey(SDL_SCANCODE_KP_1, KMOD_NONE, false, false);
+    EXPECT_EQ(Taken(), Events({}));
+    TranslateKey(SDL_SCANCODE_1, KMOD_NONE, false, false);
+    EXPECT_EQ(Taken(), Events({"up Pad1"}));
+    // Keys of the original that no setting names pass as they were.
+    TranslateKey(SDL_SCANCODE_UP, KMOD_NONE, true, false);
+    TranslateKey(SDL_SCANCODE_UP, KMOD_NONE, false, false);
+    TranslateKey(SDL_SCANCODE_Q, KMOD_NONE, true, false);
+    EXPECT_EQ(Taken(), Events({"down Up", "up Up"}));
+    // A chord held with its modifier lets go however the modifiers stand when it is released.
+    TranslateKey(SDL_SCANCODE_SPACE, KMOD_LSHIFT, true, false);
+    TranslateKey(SDL_SCANCODE_SPACE, KMOD_NONE, false, false);
+    EXPECT_EQ(Taken(), Events({"down Space", "up Space"}));
+    // The conveniences go back to the caller, on a fresh press only, and never to the game.
+    EXPECT_EQ(TranslateKey(SDL_SCANCODE_F12, KMOD_NONE, true, false), INPUT_SCREENSHOT);
+    EXPECT_EQ(TranslateKey(SDL_SCANCODE_F12, KMOD_NONE, true, true), INPUT_NONE);
+    EXPECT_EQ(TranslateKey(SDL_SCANCODE_F12, KMOD_NONE, false, false), INPUT_NONE);
+    EXPECT_EQ(TranslateKey(SDL_SCANCODE_RETURN, KMOD_RALT, true, false), INPUT_FULLSCREEN);
+    EXPECT_EQ(Taken(), Events({}));
+}
+
+// A pad pulled out lets go of its buttons; a key on the same input keeps it down.
+TEST(InputBindings, APadPulledOutLetsGoOfItsButtons) {
+    UseSettings(DefaultSettings());
+    ResetInputBindings();
+    ClearInputEvents();
+    PressInput(PadSource(2, SDL_CONTROLLER_BUTTON_X), INPUT_LEFT_LANE);
+    PressInput(PadSource(2, SDL_CONTROLLER_BUTTON_START), INPUT_CONFIRM);
+    TranslateKey(SDL_SCANCODE_SPACE, KMOD_NONE, true, false);
+    PressInput(PadSource(3, SDL_CONTROLLER_BUTTON_DPAD_LEFT), INPUT_LEFT_LANE);
+    EXPECT_EQ(Taken(), Events({"down Pad1", "down Space"}));
+    ReleasePad(2);
+    EXPECT_EQ(Taken(), Events({}));
+    ReleasePad(3);
+    TranslateKey(SDL_SCANCODE_SPACE, KMOD_NONE, false, false);
+    EXPECT_EQ(Taken(), Events({"up Pad1", "up Space"}));
 }
 
 } // namespace
