@@ -408,7 +408,8 @@ TEST_F(RealWindowTest, TheTopRowDigitsThrowTheDarts) {
     StartPlaying();
     EXPECT_EQ(DartsAfter({"KP_Down", "1", "3"}, "top-row"), std::vector<bool>({true, false, true}));
     QuitAndExpectBest(FreshBest);
-    EXPECT_NE(ReadFile(dir + "/stderr.txt").find("morvelin: there is no display 3 (1 found)"), std::string::npos)
+    EXPECT_NE(ReadFile(dir + "/stderr.txt").find("morvelin: there is no display 3 (1 found)"),
+              std::string::npos)
         << ReadFile(dir + "/stderr.txt");
 }
 

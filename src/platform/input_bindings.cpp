@@ -92,7 +92,8 @@ int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
         if (Held.inputOf[source] != 0) {
             ReleaseSource(source);
         } else if (GameKey key = UnboundGameKey(scancode);
-                   key != GameKey::None && InputOfKey(PlayerSettings(), scancode, sdlModifiers) == INPUT_NONE) {
+                   key != GameKey::None &&
+                   InputOfKey(PlayerSettings(), scancode, sdlModifiers) == INPUT_NONE) {
             PushInputEvent(InputKind::KeyUp, key);
         }
         return INPUT_NONE;
