@@ -1,11 +1,11 @@
 #!/bin/sh
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test through CTest.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and warnings
+# as errors, and runs every test through CTest (the format check among them).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libinih-dev \
     googletest libgtest-dev libbenchmark-dev \
-    xvfb xdotool imagemagick clang-14 libclang-rt-14-dev unifont
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON >/dev/null
+    xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON -DMORVELIN_WERROR=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

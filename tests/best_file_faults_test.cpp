@@ -28,21 +28,20 @@ constexpr int32_t STORED_BEST = 1500;
 constexpr uid_t NOBODY = 65534;
 
 std::string Record(int32_t best, uint8_t reserved = 0) {
-    std::string bytes = "Mor";
-    bytes += static_cast<char>(reserved);
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>(static_cast<uint32_t>(best) >> (8 * i));
-    return bytes;
+    BestScore record = {{'M', 'o', 'r'}, reserved, best};
+    uint8_t bytes[BEST_RECORD_BYTES];
+    EncodeBestRecord(record, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 // The best total the game would read from the file in `dir`, or nullopt for no valid record.
 std::optional<int32_t> StoredBest(const std::string& dir) {
     std::string bytes = ReadFile(dir + "/MorBest.dat");
-    if (bytes.size() != 8 || bytes.compare(0, 3, "Mor") != 0) return std::nullopt;
-    uint32_t total = 0;
-    for (int i = 0; i < 4; ++i)
-        total |= uint32_t(static_cast<uint8_t>(bytes[4 + i])) << (8 * i);
-    return static_cast<int32_t>(total);
+    if (bytes.size() != BEST_RECORD_BYTES) return std::nullopt;
+    BestScore record;
+    DecodeBestRecord(reinterpret_cast<const uint8_t*>(bytes.data()), &record);
+    if (!BestRecordMarked(record)) return std::nullopt;
+    return record.bestTotal;
 }
 
 // A short run that closes in order at frame 40, as when the player presses ESC.
@@ -80,8 +79,7 @@ class BestFileFaultsTest : public ::testing::Test {
         WriteFile(dir + "/MorBest.dat", Record(STORED_BEST, 9));
     }
     void TearDown() override {
-        chmod(dir.c_str(), 0700);
-        fs::remove_all(dir);
+        chmod(dir.c_str(), 0700); // so that the directory can go with the test
     }
     std::string dir;
 };
@@ -160,7 +158,6 @@ TEST_F(BestFileFaultsTest, AFullDiskKeepsTheOldFile) {
     run.out = ReadFile(logDir + "/out");
     run.err = ReadFile(logDir + "/err");
     std::string ended = ReadFile(logDir + "/status");
-    fs::remove_all(logDir);
     if (WEXITSTATUS(status) == NO_NAMESPACE)
         GTEST_SKIP() << "no mount namespace here; AFailedWrite covers the case";
     ASSERT_NE(WEXITSTATUS(status), NOT_FULL) << "the tmpfs did not fill";

@@ -2,6 +2,7 @@
 // scripted match in the headless game, which must play all its frames and close in order. What
 // the run records is compared with a run without any music file: a silent file sounds exactly
 // like no file at all, a partly playable one is heard.
+#include "formats/music_format.h"
 #include "support/game_child.h"
 #include "support/le_bytes.h"
 #include "support/run_game_process.h"
@@ -14,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t HEADER_BYTES = 1048;
-constexpr int32_t TUNE_OFFSET_LOOP_START = 12;
-constexpr int32_t TUNE_OFFSET_LENGTH = 20;
+using music_layout::HEADER_BYTES;
+constexpr int32_t TUNE_OFFSET_LOOP_START = music_layout::OFFSET_LOOP_START;
+constexpr int32_t TUNE_OFFSET_LENGTH = music_layout::OFFSET_LENGTH;
 
 // SPACE through the title at 30, three darts, SPACE to the table and on to the next game.
 const char* const MatchScript = "30 tap space\n"
@@ -92,7 +93,6 @@ class DamagedMusicTest : public ::testing::TestWithParam<DamagedMusic> {
     static void SetUpTestSuite() {
         std::string dir = MakeTempDir();
         NoMusic = new std::string(PlayMatch(dir));
-        fs::remove_all(dir);
     }
     static void TearDownTestSuite() {
         delete NoMusic;
@@ -115,7 +115,6 @@ TEST_P(DamagedMusicTest, TheMatchPlaysToItsEnd) {
         EXPECT_TRUE(heard == *NoMusic) << "music was heard";
     else
         EXPECT_FALSE(heard == *NoMusic) << "no music was heard";
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedMusicTest, ::testing::ValuesIn(Files),

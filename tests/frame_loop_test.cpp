@@ -94,9 +94,11 @@ TEST_F(FrameLoopTest, EscapeClosesInOrderAndWritesTheBestFile) {
     EXPECT_FALSE(GameWindowExists(window));
     EXPECT_EQ(Display().BackBuffer, nullptr) << "the display is released";
     std::string bytes = ReadFile("MorBest.dat");
-    ASSERT_EQ(bytes.size(), 8u);
-    EXPECT_EQ(bytes.substr(0, 3), "Mor");
-    EXPECT_EQ(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8, 1234);
+    ASSERT_EQ(bytes.size(), size_t(BEST_RECORD_BYTES));
+    BestScore record;
+    DecodeBestRecord(reinterpret_cast<const uint8_t*>(bytes.data()), &record);
+    EXPECT_TRUE(BestRecordMarked(record));
+    EXPECT_EQ(record.bestTotal, 1234);
 }
 
 TEST_F(FrameLoopTest, TheSystemCloseCommandTakesTheSameRoad) {

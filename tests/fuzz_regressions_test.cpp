@@ -12,6 +12,7 @@
 #include "entry/entry.h"
 #include "platform/screen.h"
 #include "shell/shell.h"
+#include "support/child_process.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +61,18 @@ TEST_P(FuzzTargetTest, EveryKeptInputRunsThrough) {
 }
 
 // Builds the targets with clang-14 beside the game and fuzzes each for MORVELIN_FUZZ_SECONDS (20).
-// A failing input lands in tests/fuzz/regressions/NAME/, to be committed.
+// A failing input is printed in hex and kept in the build directory's fuzz-targets/failures-NAME/.
 TEST_P(FuzzTargetTest, FuzzesForABoundedTime) {
     const FuzzTarget& target = GetParam();
     const char* text = std::getenv("MORVELIN_FUZZ_SECONDS");
     int seconds = text ? std::atoi(text) : 20;
     if (seconds <= 0) GTEST_SKIP() << "MORVELIN_FUZZ_SECONDS is 0";
     fs::path build = fs::path(MORVELIN_EXE).parent_path() / "fuzz-targets";
-    fs::create_directories(build);
-    std::string log = (build / ("run-" + std::string(target.name) + ".out")).string();
-    std::string command = "sh '" + (FuzzDir / "run_fuzz.sh").string() + "' " + target.name + " " +
-                          std::to_string(seconds) + " '" + build.string() + "' > '" + log + "' 2>&1";
-    int status = std::system(command.c_str());
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::string output = ReadFile(log);
-    if (code == 77) GTEST_SKIP() << output;
-    EXPECT_EQ(code, 0) << output;
+    ChildRun run = RunChild("/bin/sh", {(FuzzDir / "run_fuzz.sh").string(), target.name,
+                                        std::to_string(seconds), build.string()});
+    std::string output = run.out + run.err;
+    if (run.exitStatus == 77) GTEST_SKIP() << output;
+    EXPECT_EQ(run.exitStatus, 0) << output;
     std::printf("%s", output.c_str());
 }
 
@@ -88,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargetTest, ::testing::ValuesIn(Targets),
 
 // The little-endian fields of a bitmap's info header and of a WAVE resource.
 void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    if (bytes.size() < at + 4) return;
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    if (bytes.size() >= at + 4) WriteLe32(&bytes[at], value);
 }
 
 // How a sheet and a sound are damaged, and whether the sheet's colour table still reads: then
@@ -103,17 +98,22 @@ struct Damage {
 };
 
 const Damage Damages[] = {
-    {"twenty_four_bits", [](auto& b) { b[14] = 24, b[15] = 0; }, [](auto& b) { Put32(b, 54, 0xFFFFFFFFu); },
-     false},
-    {"three_hundred_colours", [](auto& b) { Put32(b, 32, 300); }, [](auto& b) { b.resize(57); }, false},
+    {"twenty_four_bits", [](auto& b) { b[14] = 24, b[15] = 0; },
+     [](auto& b) { Put32(b, WAVE_DATA_SIZE_OFFSET, 0xFFFFFFFFu); }, false},
+    {"three_hundred_colours", [](auto& b) { Put32(b, 32, 300); },
+     [](auto& b) { b.resize(WAVE_SAMPLES_OFFSET - 1); }, false},
     {"rows_cut_short", [](auto& b) { b.resize(b.size() - 1); },
-     [](auto& b) { Put32(b, 54, static_cast<uint32_t>(b.size() - 57)); }, true},
-    {"header_only", [](auto& b) { b.resize(40); }, [](auto& b) { b.resize(58); }, false},
-    {"header_size_past_the_end", [](auto& b) { Put32(b, 0, 0xFFFFFFF0u); }, [](auto& b) { Put32(b, 54, 2); },
-     false},
+     [](auto& b) {
+         Put32(b, WAVE_DATA_SIZE_OFFSET, static_cast<uint32_t>(b.size() - WAVE_SAMPLES_OFFSET + 1));
+     },
+     true},
+    {"header_only", [](auto& b) { b.resize(40); }, [](auto& b) { b.resize(WAVE_SAMPLES_OFFSET); }, false},
+    {"header_size_past_the_end", [](auto& b) { Put32(b, 0, 0xFFFFFFF0u); },
+     [](auto& b) { Put32(b, WAVE_DATA_SIZE_OFFSET, 2); }, false},
     {"width_and_height_huge", [](auto& b) { Put32(b, 4, 0x7FFFFFFF), Put32(b, 8, 0x80000000u); },
      [](auto& b) { b.clear(); }, true},
-    {"compressed", [](auto& b) { Put32(b, 16, 1); }, [](auto& b) { Put32(b, 54, (1u << 20) + 1); }, true},
+    {"compressed", [](auto& b) { Put32(b, 16, 1); },
+     [](auto& b) { Put32(b, WAVE_DATA_SIZE_OFFSET, (1u << 20) + 1); }, true},
     {"empty", [](auto& b) { b.clear(); }, [](auto& b) { b.clear(); }, false},
 };
 
@@ -123,8 +123,8 @@ void AsRefused(const Damage& damage, std::vector<uint8_t>& bytes) {
         bytes.clear();
         return;
     }
-    uint32_t used = FuzzLe32(bytes.data() + 32);
-    uint32_t colours = used != 0 ? used : 1u << (bytes[14] | bytes[15] << 8);
+    uint32_t used = ReadLe32(bytes.data() + 32);
+    uint32_t colours = used != 0 ? used : 1u << ReadLe16(bytes.data() + 14);
     bytes.resize(40 + 4 * colours); // no rows at all
 }
 
@@ -209,8 +209,6 @@ TEST_P(DamagedResourcesTest, TheGamePlaysOnAsWithoutThem) {
         EXPECT_EQ(ReadFile(damaged + name), without) << name;
         EXPECT_TRUE(FileExists(all + name)) << name;
     }
-    for (const std::string& dir : {missing, damaged, all})
-        fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedResourcesTest, ::testing::ValuesIn(Damages),

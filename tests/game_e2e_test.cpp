@@ -6,6 +6,7 @@
 #include "graphics/display.h"
 #include "platform/platform.h"
 #include "support/png_read.h"
+#include "support/recording.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -210,11 +211,9 @@ class GameE2eTest : public ::testing::Test {
 struct Recording {
     std::vector<int16_t> samples; // interleaved left, right
     bool Load(const std::string& path) {
-        std::string bytes = ReadFile(path);
-        if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return false;
-        samples.resize((bytes.size() - 44) / 2);
-        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-        return true;
+        PcmRecording file = ReadRecording(path);
+        samples = file.samples;
+        return file.valid;
     }
     // The loudest sample from `ms` on, for `lengthMs`.
     int Peak(uint32_t ms, uint32_t lengthMs) const {
@@ -224,14 +223,6 @@ struct Recording {
         for (size_t i = from; i < to; ++i)
             peak = std::max(peak, std::abs(int(samples[i])));
         return peak;
-    }
-};
-
-// The run's directory goes once its checks have passed; a failed run's captures stay to be seen.
-struct RunDir {
-    std::string path = MakeTempDir();
-    ~RunDir() {
-        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(path);
     }
 };
 
@@ -307,8 +298,8 @@ TEST_F(GameE2eTest, WholeMatchFromTheInputFile) {
     frames.push_back(p3);
     const int last = p3 + 2;
 
-    RunDir runDir;
-    const std::string& dir = runDir.path;
+    // Removed once its checks have passed; a failed run's captures stay to be seen.
+    const std::string dir = MakeTempDir();
     WriteFile(dir + "/input.txt", script.text.str());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(last), "--input", "input.txt",
                                        "--capture", CaptureList(frames), "--out", ".", "--audio", "run.wav"});
@@ -423,8 +414,8 @@ TEST_F(GameE2eTest, GameScoringNothingStartsANewMatch) {
     frames.push_back(r2 + 22);
     const int last = r2 + 25;
 
-    RunDir runDir;
-    const std::string& dir = runDir.path;
+    // Removed once its checks have passed; a failed run's captures stay to be seen.
+    const std::string dir = MakeTempDir();
     WriteFile(dir + "/input.txt", script.text.str());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(last), "--input", "input.txt",
                                        "--capture", CaptureList(frames), "--out", ".", "--audio", "run.wav"});

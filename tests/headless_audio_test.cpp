@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "sound/sound_table.h"
+#include "support/recording.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -16,55 +17,20 @@
 
 namespace {
 
+// The recording, 16-bit stereo: frame k holds the samples 2k (left) and 2k + 1 (right).
 struct Wav {
-    bool valid = false;
-    uint32_t channels = 0;
-    uint32_t rate = 0;
-    uint32_t bits = 0;
-    std::vector<int16_t> samples; // interleaved left, right
-    size_t Frames() const { return samples.size() / 2; }
-    int Left(size_t frame) const { return samples[2 * frame]; }
-    int Right(size_t frame) const { return samples[2 * frame + 1]; }
+    PcmRecording file;
+    size_t Frames() const { return file.samples.size() / 2; }
+    int Left(size_t frame) const { return file.samples[2 * frame]; }
+    int Right(size_t frame) const { return file.samples[2 * frame + 1]; }
 };
 
-uint32_t Le(const std::string& bytes, size_t at, int size) {
-    uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
-    return value;
-}
-
 Wav ReadWav(const std::string& path) {
-    std::string bytes = ReadFile(path);
-    Wav wav;
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 ||
-        bytes.compare(12, 4, "fmt ") != 0 || bytes.compare(36, 4, "data") != 0)
-        return wav;
-    if (Le(bytes, 4, 4) != bytes.size() - 8 || Le(bytes, 40, 4) != bytes.size() - 44 || Le(bytes, 20, 2) != 1)
-        return wav;
-    wav.channels = Le(bytes, 22, 2);
-    wav.rate = Le(bytes, 24, 4);
-    wav.bits = Le(bytes, 34, 2);
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
-        wav.samples.push_back(int16_t(Le(bytes, at, 2)));
-    wav.valid = true;
-    return wav;
+    return Wav{ReadRecording(path)};
 }
 
-std::vector<uint8_t> WaveBytes(const std::vector<uint8_t>& samples) {
-    std::vector<uint8_t> out(58, 0);
-    const uint8_t format[18] = {1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x22, 0x56, 0, 0, 1, 0, 8, 0, 0, 0};
-    for (int i = 0; i < 18; ++i)
-        out[20 + i] = format[i];
-    uint32_t n = uint32_t(samples.size());
-    for (int i = 0; i < 4; ++i)
-        out[54 + i] = uint8_t(n >> (8 * i));
-    out.insert(out.end(), samples.begin(), samples.end());
-    return out;
-}
-
-const std::vector<uint8_t> LOUD = WaveBytes(std::vector<uint8_t>(100, 255)); // +32512 at full volume
-const std::vector<uint8_t> SOFT = WaveBytes(std::vector<uint8_t>(50, 0));    // -32768
+const std::vector<uint8_t> LOUD = EncodeWaveResource(std::vector<uint8_t>(100, 255)); // +32512 at full volume
+const std::vector<uint8_t> SOFT = EncodeWaveResource(std::vector<uint8_t>(50, 0));    // -32768
 const EmbeddedResource Resources[] = {
     {"LOUD", RESOURCE_WAVE, LOUD.data(), uint32_t(LOUD.size())},
     {"SOFT", RESOURCE_WAVE, SOFT.data(), uint32_t(SOFT.size())},
@@ -100,10 +66,10 @@ TEST(HeadlessAudio, ASoundStartsAtTheSampleOfItsVirtualTimePannedAsSet) {
     SetResourceTable(nullptr);
 
     Wav wav = ReadWav(Platform().audioPath);
-    ASSERT_TRUE(wav.valid);
-    EXPECT_EQ(wav.channels, 2u);
-    EXPECT_EQ(wav.rate, 22050u);
-    EXPECT_EQ(wav.bits, 16u);
+    ASSERT_TRUE(wav.file.valid);
+    EXPECT_EQ(wav.file.channels, 2);
+    EXPECT_EQ(wav.file.rate, 22050u);
+    EXPECT_EQ(wav.file.bits, 16);
     ASSERT_EQ(wav.Frames(), SampleAt(200));
 
     const double loudRight = 32512 * std::pow(10.0, -960 / 2000.0);
@@ -147,10 +113,10 @@ TEST(HeadlessAudio, ARunOfTheGameLeavesAFileEndingAtTheClose) {
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", "20", "--audio", "out.wav"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     Wav wav = ReadWav(dir + "/out.wav");
-    ASSERT_TRUE(wav.valid);
-    EXPECT_EQ(wav.channels, 2u);
-    EXPECT_EQ(wav.rate, 22050u);
-    EXPECT_EQ(wav.bits, 16u);
+    ASSERT_TRUE(wav.file.valid);
+    EXPECT_EQ(wav.file.channels, 2);
+    EXPECT_EQ(wav.file.rate, 22050u);
+    EXPECT_EQ(wav.file.bits, 16);
     // The close comes in the first pump of frame 20, at 13 * 19 + 1 ms.
     EXPECT_EQ(wav.Frames(), SampleAt(13 * 19 + 1));
 }
@@ -185,29 +151,29 @@ TEST(HeadlessAudio, TheVolumeSettingsScaleTheirGroupOnly) {
         ASSERT_EQ(game.exitStatus, 0) << game.err;
         EXPECT_EQ(game.err, "");
         run.wav = ReadWav(dir + "/out.wav");
-        ASSERT_TRUE(run.wav.valid);
+        ASSERT_TRUE(run.wav.file.valid);
         std::filesystem::remove_all(dir);
     }
     const Wav& full = runs[0].wav;
     const Wav& halfMusic = runs[1].wav;
     const Wav& noEffects = runs[2].wav;
     for (const Run& run : runs)
-        ASSERT_EQ(run.wav.samples.size(), full.samples.size());
+        ASSERT_EQ(run.wav.file.samples.size(), full.file.samples.size());
     // The title has no music: only effects, untouched at music 50 and gone at effects 0.
     const size_t titleEnd = 2 * SampleAt(13 * 100);
     bool titleSounds = false;
     for (size_t i = 0; i < titleEnd; ++i) {
-        titleSounds = titleSounds || full.samples[i] != 0;
-        ASSERT_EQ(halfMusic.samples[i], full.samples[i]) << "sample " << i / 2;
-        ASSERT_EQ(noEffects.samples[i], 0) << "sample " << i / 2;
+        titleSounds = titleSounds || full.file.samples[i] != 0;
+        ASSERT_EQ(halfMusic.file.samples[i], full.file.samples[i]) << "sample " << i / 2;
+        ASSERT_EQ(noEffects.file.samples[i], 0) << "sample " << i / 2;
     }
     EXPECT_TRUE(titleSounds);
     // Afterwards: full = effects + music, noEffects = music, halfMusic = effects + music / 2, give
     // or take the rounding of each sounding buffer.
     double music = 0, half = 0;
     size_t compared = 0;
-    for (size_t i = titleEnd; i < full.samples.size(); ++i) {
-        int a = full.samples[i], b = halfMusic.samples[i], c = noEffects.samples[i];
+    for (size_t i = titleEnd; i < full.file.samples.size(); ++i) {
+        int a = full.file.samples[i], b = halfMusic.file.samples[i], c = noEffects.file.samples[i];
         if (std::abs(a) > 32000 || std::abs(b) > 32000 || std::abs(c) > 32000) continue; // clipped
         int effects = a - c;
         ASSERT_NEAR(b - effects, c / 2.0, 16) << "sample " << i / 2;
@@ -215,12 +181,12 @@ TEST(HeadlessAudio, TheVolumeSettingsScaleTheirGroupOnly) {
         half += double(b - effects) * (b - effects);
         ++compared;
     }
-    ASSERT_GT(compared, full.samples.size() / 2);
+    ASSERT_GT(compared, full.file.samples.size() / 2);
     ASSERT_GT(music, 0);
     double db = 10 * std::log10(half / music);
     EXPECT_NEAR(db, -6.02, 0.1);
     std::printf("music at 50: %.2f dB\n", db);
-    for (int16_t sample : runs[3].wav.samples)
+    for (int16_t sample : runs[3].wav.file.samples)
         ASSERT_EQ(sample, 0);
 }
 

@@ -48,13 +48,7 @@ class InstallTest : public ::testing::Test {
         fs::remove(Root + "/install.out");
         fs::remove(Root + "/install.err");
     }
-    // A failed test's prefix stays to be looked at.
-    static void TearDownTestSuite() {
-        if (!KeepRoot) fs::remove_all(Root);
-    }
-
     void SetUp() override { ASSERT_TRUE(Installed) << "cmake --install failed:\n" << InstallLog; }
-    void TearDown() override { KeepRoot = KeepRoot || HasFailure(); }
 
     // The launcher from a directory of its own, with these variables; its exit status.
     int Launch(const std::vector<std::string>& environment, std::string* out) {
@@ -69,17 +63,16 @@ class InstallTest : public ::testing::Test {
         fs::remove(cwd + "/.out");
         fs::remove(cwd + "/.err");
         EXPECT_TRUE(fs::is_empty(cwd)) << "the game wrote into the directory it was started from";
-        fs::remove_all(cwd);
         EXPECT_TRUE(err.empty()) << err;
         return ended ? game.status : -1;
     }
 
     static std::string Root, Prefix, InstallLog;
-    static bool Installed, KeepRoot;
+    static bool Installed;
 };
 
 std::string InstallTest::Root, InstallTest::Prefix, InstallTest::InstallLog;
-bool InstallTest::Installed = false, InstallTest::KeepRoot = false;
+bool InstallTest::Installed = false;
 
 TEST_F(InstallTest, PutsTheGameItsMusicLauncherDesktopEntryAndIconUnderThePrefix) {
     EXPECT_TRUE(IsExecutable(Prefix + "/bin/morvelin"));
@@ -136,7 +129,6 @@ TEST_P(LauncherTest, RunsTheGameInThePlayersDataDirectory) {
     else
         EXPECT_EQ(best, std::string("Mor", 3) + std::string(5, '\0'));
     EXPECT_TRUE(Snapshot(Prefix) == before) << "the game wrote into the install prefix";
-    if (!HasFailure()) fs::remove_all(home);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataHomes, LauncherTest,

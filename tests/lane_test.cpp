@@ -1,3 +1,4 @@
+#include "formats/wave_format.h"
 #include "game/catalogue.h"
 #include "game/lane.h"
 #include "game/random.h"
@@ -369,34 +370,9 @@ class LaneSoundTest : public LaneTest {
         SetResourceTable(nullptr);
         LaneTest::TearDown();
     }
-    // The layout of every game sound: "fmt " of 18 bytes, "fact", then the samples at byte 58.
+    // A silent sound of `samples` samples in the game's layout.
     static std::vector<uint8_t> Wave(uint32_t samples) {
-        std::vector<uint8_t> bytes(58 + samples, 0x80);
-        auto put32 = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                bytes[at + i] = uint8_t(v >> (8 * i));
-        };
-        auto put16 = [&](size_t at, uint32_t v) {
-            bytes[at] = uint8_t(v);
-            bytes[at + 1] = uint8_t(v >> 8);
-        };
-        std::memcpy(&bytes[0], "RIFF", 4);
-        put32(4, uint32_t(bytes.size() - 8));
-        std::memcpy(&bytes[8], "WAVEfmt ", 8);
-        put32(16, 18);
-        put16(20, 1);
-        put16(22, 1);
-        put32(24, 22050);
-        put32(28, 22050);
-        put16(32, 1);
-        put16(34, 8);
-        put16(36, 0);
-        std::memcpy(&bytes[38], "fact", 4);
-        put32(42, 4);
-        put32(46, samples);
-        std::memcpy(&bytes[50], "data", 4);
-        put32(54, samples);
-        return bytes;
+        return EncodeWaveResource(std::vector<uint8_t>(samples, WAVE_SILENCE));
     }
     static SoundBufferState Slot(int slot) { return QuerySoundBuffer(SoundTable().slots[slot]); }
     static int32_t PanOf(int lane) { return LanePanTable[lane] * 10 - 2560; }

@@ -1,6 +1,8 @@
 // The music in a whole headless run of the game: a run with a music file and the same run without
 // one differ by the music alone, so their difference shows when each step sounded.
+#include "formats/music_format.h"
 #include "support/le_bytes.h"
+#include "support/recording.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +18,8 @@ constexpr int SAMPLE_RATE = 22050;
 
 // A run's recording: 16-bit stereo, interleaved. Empty when the file is not such a WAV.
 std::vector<int16_t> ReadSamples(const std::string& path) {
-    std::string bytes = ReadFile(path);
-    std::vector<int16_t> samples;
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0)
-        return samples;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
-        samples.push_back(int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8));
-    return samples;
+    PcmRecording file = ReadRecording(path);
+    return file.valid ? file.samples : std::vector<int16_t>();
 }
 
 // The frames where run `with` differs from run `without`.
@@ -49,21 +46,23 @@ size_t SampleAt(uint32_t ms) {
 // One click a step: instrument 0 sounds a flat 9 ms voice (it begins at full level, so its first
 // sample already differs), the others have no voices, and every step plays voice 0.
 std::string ClickMusic(int32_t stepMs) {
+    using namespace music_layout;
     const int32_t length = 4;
-    std::string bytes(1048 + 16 * length, '\0');
-    Put32(bytes, 8, uint32_t(stepMs));
-    Put32(bytes, 12, 0);
-    Put32(bytes, 16, uint32_t(length));
-    Put32(bytes, 20, uint32_t(length));
-    bytes[24] = 4;
-    Put32(bytes, 24 + 4, 200);
-    Put32(bytes, 24 + 8, 150);
-    for (int i = 0; i < 256; ++i)
-        bytes[24 + 20 + i] = 100;
-    for (int i = 0; i < 64; ++i)
-        bytes[24 + 276 + i] = 100;
+    std::string bytes(MusicStepOffset(MUSIC_TRACK_COUNT, length, 0), '\0');
+    Put32(bytes, OFFSET_STEP_MS, uint32_t(stepMs));
+    Put32(bytes, OFFSET_LOOP_START, 0);
+    Put32(bytes, OFFSET_END_STEP, uint32_t(length));
+    Put32(bytes, OFFSET_LENGTH, uint32_t(length));
+    const size_t first = OFFSET_INSTRUMENTS;
+    bytes[first + RECORD_OCTAVE] = 4;
+    Put32(bytes, first + RECORD_SAMPLE_LENGTH, 200);
+    Put32(bytes, first + RECORD_VOLUME, 150);
+    for (int i = 0; i < MUSIC_WAVE_SIZE; ++i)
+        bytes[first + RECORD_WAVE + i] = 100;
+    for (int i = 0; i < MUSIC_ENVELOPE_SIZE; ++i)
+        bytes[first + RECORD_ENVELOPE + i] = 100;
     for (int s = 0; s < length; ++s)
-        Put32(bytes, 1048 + 4 * s, 1);
+        Put32(bytes, MusicStepOffset(0, length, s), 1);
     return bytes;
 }
 
@@ -84,7 +83,6 @@ Recording RecordRuns(const std::string& music, int spaceFrame, int frames) {
                                             "input.txt", "--audio", "run.wav"});
         EXPECT_EQ(game.exitStatus, 0) << game.err;
         *out[run] = ReadSamples(dir + "/run.wav");
-        std::filesystem::remove_all(dir); // the recording is read: nothing else is left to see
     }
     EXPECT_FALSE(r.with.empty());
     EXPECT_EQ(r.with.size(), r.without.size());

@@ -72,7 +72,6 @@ class MusicFileTest : public ::testing::Test {
     void TearDown() override {
         ReleaseMusicTracks();
         ASSERT_EQ(chdir(oldDir), 0);
-        std::filesystem::remove_all(dir);
     }
     void Write(const std::string& bytes) { WriteFile(dir + "/Morvelin.sqm", bytes); }
     static void ExpectTrack(int t, const std::vector<uint32_t>& words) {

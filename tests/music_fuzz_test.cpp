@@ -2,6 +2,7 @@
 // bounded libFuzzer run) is in fuzz_regressions_test with the others; this needs a program of its
 // own, whose allocator refuses large blocks.
 #include "music/music_file.h"
+#include "support/le_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,8 @@ namespace {
 TEST(MusicFuzz, ABlockTheAllocatorRefusesMeansNoMusic) {
 #if defined(__SANITIZE_ADDRESS__)
     // A million steps are taken, but their 4 MB block is more than the allocator gives here.
-    std::string bytes(1048 + 64, '\x11');
-    for (int i = 0; i < 4; ++i)
-        bytes[20 + i] = char(uint8_t((1u << 20) >> (8 * i)));
+    std::string bytes(music_layout::HEADER_BYTES + 64, '\x11');
+    Put32(bytes, music_layout::OFFSET_LENGTH, 1u << 20);
     std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(LoadMusicStream(file), 0);

@@ -5,6 +5,7 @@
 // rusage. Under AddressSanitizer the memory figures include the sanitizer's own, so the bound
 // holds a fortiori for the plain build. The time is only printed: the synthesis of the longest
 // voices the device takes is many times slower under the sanitizers.
+#include "formats/music_format.h"
 #include "support/game_child.h"
 #include "support/le_bytes.h"
 #include "support/run_game_process.h"
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long MEMORY_BOUND_KB = 150 * 1000;
-constexpr size_t HEADER_BYTES = 1048;
+using music_layout::HEADER_BYTES;
 
 std::string Tune() {
     std::string bytes = ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm");
@@ -30,7 +31,10 @@ std::string Tune() {
 std::string WithVoiceLength(uint32_t samples) {
     std::string bytes = Tune();
     for (int i = 0; i < 3; ++i)
-        Put32(bytes, 24 + 340 * i + 4, samples);
+        Put32(bytes,
+              music_layout::OFFSET_INSTRUMENTS + music_layout::INSTRUMENT_BYTES * i +
+                  music_layout::RECORD_SAMPLE_LENGTH,
+              samples);
     return bytes;
 }
 
@@ -49,7 +53,7 @@ const MusicLimit Limits[] = {
     {"tracks_of_two_to_the_25_steps",
      [] {
          std::string bytes = Tune().substr(0, HEADER_BYTES);
-         Put32(bytes, 20, 1u << 25);
+         Put32(bytes, music_layout::OFFSET_LENGTH, 1u << 25);
          return bytes;
      },
      HEADER_BYTES + 16ull * (1u << 25)},
@@ -57,7 +61,7 @@ const MusicLimit Limits[] = {
     {"longest_tracks_and_voices",
      [] {
          std::string bytes = WithVoiceLength(1u << 20).substr(0, HEADER_BYTES);
-         Put32(bytes, 20, 1u << 20);
+         Put32(bytes, music_layout::OFFSET_LENGTH, 1u << 20);
          return bytes;
      },
      HEADER_BYTES + 16ull * (1u << 20)},
@@ -83,7 +87,6 @@ TEST_P(MusicLimitsTest, TheFirstFrameComesWithBoundedMemory) {
     EXPECT_LT(run.maxRssKb, MEMORY_BOUND_KB);
     std::printf("%s: first frame and close in %.3f s, peak resident memory %ld kB\n", limit.name, run.seconds,
                 run.maxRssKb);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MusicLimitsTest, ::testing::ValuesIn(Limits),

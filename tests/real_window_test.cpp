@@ -125,7 +125,6 @@ class RealWindowTest : public ::testing::Test {
         refs.ok = run.exitStatus == 0 && ReadPng(dir + "/frame-000100.png", &refs.title) &&
                   ReadPng(dir + "/frame-000131.png", &refs.play) &&
                   ReadPng(dir + "/frame-000221.png", &refs.result);
-        std::filesystem::remove_all(dir);
         return refs;
     }
 
@@ -158,8 +157,6 @@ class RealWindowTest : public ::testing::Test {
     void TearDown() override {
         KillChild(&game);
         StopXDisplay(&display);
-        // A failed run's screenshots stay to be looked at.
-        if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
     }
 
     // `settings`: the player's own settings file; none by default, whatever the machine's user has.

@@ -68,7 +68,6 @@ TEST(SoakTest, ALongRandomPlayEndsInOrderAndHoldsItsMemory) {
     EXPECT_EQ(best.substr(0, 3), "Mor");
     std::printf("%d frames, seed %u: %.1f s, VmRSS %ld kB at frame %d and %ld kB at the end, peak %ld kB\n",
                 frames, seed, run.seconds, early, RSS_LOG_EARLY_FRAME, end, run.maxRssKb);
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The sound slots: the volume and pan values the game passes, the play modes, empty slots, WAVE
 // resources (odd sizes, truncated ones), the release, and a game without a sound device.
+#include "formats/byte_order.h"
+#include "formats/wave_format.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
 #include "platform/sound_mixer.h"
@@ -13,34 +15,13 @@
 
 namespace {
 
-// A WAVE resource in the game's layout; `declared` is the data size written at byte 54.
+// A WAVE resource in the game's layout; `declared` is the data size written at byte 54 (and in
+// "fact"), and an odd count's pad byte is loud, so that a copy of it would be heard.
 std::vector<uint8_t> WaveBytes(const std::vector<uint8_t>& samples, uint32_t declared) {
-    std::vector<uint8_t> out;
-    auto tag = [&](const char* text) { out.insert(out.end(), text, text + 4); };
-    auto le = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            out.push_back(uint8_t(value >> (8 * i)));
-    };
-    uint32_t padded = uint32_t(samples.size() + (samples.size() & 1));
-    tag("RIFF");
-    le(50 + padded, 4);
-    tag("WAVE");
-    tag("fmt ");
-    le(18, 4);
-    le(1, 2);
-    le(1, 2);
-    le(22050, 4);
-    le(22050, 4);
-    le(1, 2);
-    le(8, 2);
-    le(0, 2);
-    tag("fact");
-    le(4, 4);
-    le(declared, 4);
-    tag("data");
-    le(declared, 4);
-    out.insert(out.end(), samples.begin(), samples.end());
-    if (samples.size() & 1) out.push_back(0xEE); // the pad byte
+    std::vector<uint8_t> out = EncodeWaveResource(samples);
+    WriteLe32(&out[WAVE_FACT_COUNT_OFFSET], declared);
+    WriteLe32(&out[WAVE_DATA_SIZE_OFFSET], declared);
+    if (samples.size() & 1) out.back() = 0xEE;
     return out;
 }
 

@@ -3,7 +3,7 @@
 // the best total already stored.
 #include "game/best_file.h"
 
-#include "platform/little_endian.h"
+#include "formats/best_record.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,18 +17,6 @@ BestScore Record;
 
 constexpr const char* BEST_FILE = "MorBest.dat";
 constexpr const char* BEST_TEMP_FILE = "MorBest.dat.tmp";
-
-void Decode(const uint8_t* bytes) {
-    std::memcpy(Record.magic, bytes, 3);
-    Record.reserved = bytes[3];
-    Record.bestTotal = static_cast<int32_t>(ReadLe32(bytes + 4));
-}
-
-void Encode(uint8_t* bytes) {
-    std::memcpy(bytes, Record.magic, 3);
-    bytes[3] = Record.reserved;
-    WriteLe(bytes + 4, static_cast<uint32_t>(Record.bestTotal), 4);
-}
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
     while (count > 0) {
@@ -47,16 +35,16 @@ BestScore& BestRecord() {
 }
 
 void ReadBestFile() {
-    uint8_t bytes[8];
-    Encode(bytes);
+    uint8_t bytes[BEST_RECORD_BYTES];
+    EncodeBestRecord(Record, bytes);
     if (FILE* file = std::fopen(BEST_FILE, "rb")) {
         // A short file replaces only the bytes it has.
         size_t got = std::fread(bytes, 1, sizeof bytes, file);
         (void)got;
         std::fclose(file);
     }
-    Decode(bytes);
-    if (std::memcmp(Record.magic, "Mor", 3) != 0) Record.bestTotal = 0;
+    DecodeBestRecord(bytes, &Record);
+    if (!BestRecordMarked(Record)) Record.bestTotal = 0;
 }
 
 void WriteBestFile() {
@@ -64,8 +52,8 @@ void WriteBestFile() {
     struct stat info;
     if (stat(BEST_FILE, &info) == 0 && ((info.st_mode & 0222) == 0 || access(BEST_FILE, W_OK) != 0)) return;
     std::memcpy(Record.magic, "Mor", 3);
-    uint8_t bytes[8];
-    Encode(bytes);
+    uint8_t bytes[BEST_RECORD_BYTES];
+    EncodeBestRecord(Record, bytes);
     int fd = open(BEST_TEMP_FILE, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     bool ok = WriteAll(fd, bytes, sizeof bytes) && fsync(fd) == 0;

@@ -1,13 +1,7 @@
 // The best match total, kept from run to run in the 8-byte file "MorBest.dat".
 #pragma once
 
-#include <cstdint>
-
-struct BestScore {
-    uint8_t magic[3]; // "Mor"
-    uint8_t reserved; // written back as it was read
-    int32_t bestTotal;
-};
+#include "formats/best_record.h"
 
 // The record, owned by this module: read at start, raised by the result table, written at close.
 BestScore& BestRecord();

@@ -2,6 +2,7 @@
 // rectangle cut out of the sheets, and the small value tables of play.
 #pragma once
 
+#include "formats/sound_slots.h"
 #include "graphics/rect.h"
 
 #include <cstdint>
@@ -17,15 +18,7 @@ constexpr int SHEET_MSG = 6;
 constexpr int SHEET_BACK = 7;
 constexpr int SHEET_RANK = 8;
 
-// Sound slots of the effects.
-constexpr int SOUND_SHOT1 = 0;
-constexpr int SOUND_SHOT2 = 1;
-constexpr int SOUND_FU = 2;
-constexpr int SOUND_UU = 3;
-constexpr int SOUND_GO = 4;
-constexpr int SOUND_MORVELIN = 5;
-constexpr int SOUND_BEST = 6;
-constexpr int SOUND_READY = 7;
+// The sound slots of the effects are in formats/sound_slots.h.
 
 struct SheetLoad {
     const char* name;

@@ -1,6 +1,6 @@
 #include "graphics/dib.h"
 
-#include "platform/little_endian.h"
+#include "formats/byte_order.h"
 
 namespace {
 

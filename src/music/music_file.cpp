@@ -3,8 +3,6 @@
 // music, never a read or write outside the blocks.
 #include "music/music_file.h"
 
-#include "music/music_layout.h"
-#include "platform/little_endian.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 
@@ -22,45 +20,6 @@ using namespace music_layout;
 
 constexpr int DRUM_SOFT_PERCENT = 70;
 
-// The header as it stands, so that a short read replaces only the bytes the file has.
-void EncodeHeader(uint8_t* bytes) {
-    WriteLe(bytes + OFFSET_STEP_MS, static_cast<uint32_t>(Music.stepMs), 4);
-    WriteLe(bytes + OFFSET_LOOP_START, static_cast<uint32_t>(Music.loopStart), 4);
-    WriteLe(bytes + OFFSET_END_STEP, static_cast<uint32_t>(Music.endStep), 4);
-    WriteLe(bytes + OFFSET_LENGTH, static_cast<uint32_t>(Music.length), 4);
-    for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
-        const InstrumentRecord& in = Music.instruments[i];
-        uint8_t* record = bytes + OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
-        record[RECORD_OCTAVE] = in.octave;
-        WriteLe(record + RECORD_SAMPLE_LENGTH, in.sampleLength, 4);
-        WriteLe(record + RECORD_VOLUME, static_cast<uint32_t>(in.volume), 4);
-        for (int k = 0; k < MUSIC_WAVE_SIZE; ++k)
-            record[RECORD_WAVE + k] = static_cast<uint8_t>(in.wave[k]);
-        for (int k = 0; k < MUSIC_ENVELOPE_SIZE; ++k)
-            record[RECORD_ENVELOPE + k] = static_cast<uint8_t>(in.envelope[k]);
-    }
-    WriteLe(bytes + OFFSET_DRUM_VOLUME, static_cast<uint32_t>(Music.drumVolume), 4);
-}
-
-void DecodeHeader(const uint8_t* bytes) {
-    Music.stepMs = static_cast<int32_t>(ReadLe32(bytes + OFFSET_STEP_MS));
-    Music.loopStart = static_cast<int32_t>(ReadLe32(bytes + OFFSET_LOOP_START));
-    Music.endStep = static_cast<int32_t>(ReadLe32(bytes + OFFSET_END_STEP));
-    Music.length = static_cast<int32_t>(ReadLe32(bytes + OFFSET_LENGTH));
-    for (int i = 0; i < MUSIC_INSTRUMENT_COUNT; ++i) {
-        InstrumentRecord& in = Music.instruments[i];
-        const uint8_t* record = bytes + OFFSET_INSTRUMENTS + INSTRUMENT_BYTES * i;
-        in.octave = record[RECORD_OCTAVE];
-        in.sampleLength = ReadLe32(record + RECORD_SAMPLE_LENGTH);
-        in.volume = static_cast<int32_t>(ReadLe32(record + RECORD_VOLUME));
-        for (int k = 0; k < MUSIC_WAVE_SIZE; ++k)
-            in.wave[k] = static_cast<int8_t>(record[RECORD_WAVE + k]);
-        for (int k = 0; k < MUSIC_ENVELOPE_SIZE; ++k)
-            in.envelope[k] = static_cast<int8_t>(record[RECORD_ENVELOPE + k]);
-    }
-    Music.drumVolume = static_cast<int32_t>(ReadLe32(bytes + OFFSET_DRUM_VOLUME));
-}
-
 // A million steps is hours of music. Longer tracks are refused as memory that is not there, so
 // that no file can make the game hold more than 16 MB of step words or read for seconds.
 constexpr int32_t MUSIC_MAX_LENGTH = 1 << 20;
@@ -77,9 +36,8 @@ uint32_t* ObtainTrackBlock(int32_t length) {
 // Reads up to `length` words; the words the file no longer has stay zero, silent steps.
 void ReadTrack(std::FILE* file, uint32_t* block, int32_t length) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(block);
-    size_t got = std::fread(bytes, 1, static_cast<size_t>(length) * 4u, file);
-    for (size_t word = 0; word * 4 < got; ++word)
-        block[word] = ReadLe32(bytes + word * 4);
+    size_t got = std::fread(bytes, 1, static_cast<size_t>(length) * STEP_WORD_BYTES, file);
+    DecodeStepWords(bytes, (got + STEP_WORD_BYTES - 1) / STEP_WORD_BYTES, block);
 }
 
 } // namespace
@@ -97,11 +55,12 @@ void ReleaseMusicTracks() {
 
 int LoadMusicStream(std::FILE* file) {
     ReleaseMusicTracks();
+    // The header as it stands, so that a short read replaces only the bytes the file has.
     uint8_t header[HEADER_BYTES] = {};
-    EncodeHeader(header);
+    EncodeMusicHeader(Music, header);
     size_t got = std::fread(header, 1, sizeof header, file);
     (void)got; // a short header keeps the rest of what it was
-    DecodeHeader(header);
+    DecodeMusicHeader(header, &Music);
     for (int t = 0; t < MUSIC_TRACK_COUNT; ++t) {
         uint32_t* block = ObtainTrackBlock(Music.length);
         if (!block) {

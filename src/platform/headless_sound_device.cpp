@@ -2,8 +2,9 @@
 // the run plays can be kept as a 16-bit stereo 22050 Hz WAV file (--audio FILE): sample k of the
 // file is the moment k / 22050 s of the virtual clock, so a sound restarted at t ms starts at
 // sample floor(t * 22050 / 1000), and the file ends at the moment the device closes.
+#include "formats/byte_order.h"
+#include "formats/wave_format.h"
 #include "platform/backend.h"
-#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/sound_mixer.h"
 #include "platform/warn.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t BLOCK_FRAMES = 1024;
 constexpr int CHANNELS = 2;
 constexpr int BYTES_PER_FRAME = 2 * CHANNELS;
-constexpr uint32_t WAV_HEADER_BYTES = 44;
 
 struct HeadlessSound {
     bool open;
@@ -31,22 +31,9 @@ HeadlessSound Sound;
 
 void WriteWavHeader(std::FILE* file, uint64_t frames) {
     // A file too long for the RIFF sizes (13 hours) keeps the largest sizes it can state.
-    uint64_t data = std::min<uint64_t>(frames * BYTES_PER_FRAME, 0xFFFFFFFFu - WAV_HEADER_BYTES);
-    uint8_t header[WAV_HEADER_BYTES];
-    const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
-    const int tagAt[] = {0, 8, 12, 36};
-    for (int t = 0; t < 4; ++t)
-        for (int i = 0; i < 4; ++i)
-            header[tagAt[t] + i] = static_cast<uint8_t>(tags[t][i]);
-    WriteLe(header + 4, static_cast<uint32_t>(data + WAV_HEADER_BYTES - 8), 4);
-    WriteLe(header + 16, 16, 4);
-    WriteLe(header + 20, 1, 2); // PCM
-    WriteLe(header + 22, CHANNELS, 2);
-    WriteLe(header + 24, SOUND_SAMPLE_RATE, 4);
-    WriteLe(header + 28, SOUND_SAMPLE_RATE * BYTES_PER_FRAME, 4);
-    WriteLe(header + 32, BYTES_PER_FRAME, 2);
-    WriteLe(header + 34, 16, 2);
-    WriteLe(header + 40, static_cast<uint32_t>(data), 4);
+    uint64_t data = std::min<uint64_t>(frames * BYTES_PER_FRAME, 0xFFFFFFFFu - RECORDING_HEADER_BYTES);
+    uint8_t header[RECORDING_HEADER_BYTES];
+    EncodeRecordingHeader(header, static_cast<uint32_t>(data), CHANNELS, SOUND_SAMPLE_RATE);
     if (std::fwrite(header, 1, sizeof header, file) != sizeof header) Sound.writeFailed = true;
 }
 
@@ -54,7 +41,7 @@ void MixFrames(uint32_t frames) {
     MixStereo(Sound.block, frames);
     if (!Sound.file) return;
     for (uint32_t i = 0; i < frames * CHANNELS; ++i)
-        WriteLe(Sound.bytes + 2 * i, static_cast<uint16_t>(Sound.block[i]), 2);
+        WriteLe16(Sound.bytes + 2 * i, static_cast<uint16_t>(Sound.block[i]));
     if (std::fwrite(Sound.bytes, BYTES_PER_FRAME, frames, Sound.file) != frames) Sound.writeFailed = true;
 }
 

@@ -2,21 +2,12 @@
 // and the plays, stops, volumes and pans the game asks for.
 #include "sound/sound_table.h"
 
-#include "platform/little_endian.h"
+#include "formats/wave_format.h"
 #include "platform/resources.h"
 
 #include <cstring>
 
 namespace {
-
-// Where LoadWaveResource looks in a WAVE resource: the data size and the samples. The format
-// record at byte 20 is the one of every sound of the game (8-bit mono 22050 Hz), the only format
-// the device plays, so only the size goes to the device.
-constexpr uint32_t WAVE_DATA_SIZE_OFFSET = 54;
-constexpr uint32_t WAVE_DATA_OFFSET = 58;
-
-// The effect slots, the only ones released one by one.
-constexpr int EFFECT_SLOT_COUNT = 8;
 
 constexpr SoundTableData EmptySoundTable() {
     SoundTableData table{};
@@ -60,18 +51,18 @@ int LoadWaveResource(const char* name, int slot) {
     ResourceBytes resource;
     if (!FindResourceBytes(name, RESOURCE_WAVE, &resource)) return 0;
     // A resource too short for its own data size is refused rather than read past its end.
-    if (resource.size < WAVE_DATA_OFFSET) return 0;
-    uint32_t dataSize = ReadLe32(resource.data + WAVE_DATA_SIZE_OFFSET);
-    if (dataSize > resource.size - WAVE_DATA_OFFSET) return 0;
+    const uint8_t* samples = nullptr;
+    uint32_t dataSize = 0;
+    if (!WaveResourceSamples(resource.data, resource.size, &samples, &dataSize)) return 0;
     SoundBufferId buffer = CreateSlotBuffer(slot, dataSize);
     if (buffer == NO_SOUND_BUFFER) return 0;
-    return WriteSoundBuffer(buffer, resource.data + WAVE_DATA_OFFSET);
+    return WriteSoundBuffer(buffer, samples);
 }
 
 SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes) {
     SoundBufferId buffer = CreateSoundBuffer(bytes);
     Table.slots[slot] = buffer;
-    if (buffer != NO_SOUND_BUFFER && slot >= MUSIC_SLOT_FIRST) SetSoundBufferGroup(buffer, SOUND_GROUP_MUSIC);
+    if (buffer != NO_SOUND_BUFFER && slot >= VOICE_SLOT_BASE) SetSoundBufferGroup(buffer, SOUND_GROUP_MUSIC);
     return buffer;
 }
 

@@ -2,15 +2,11 @@
 // sound device played from its start.
 #pragma once
 
+#include "formats/sound_slots.h"
 #include "platform/sound_device.h"
 #include "platform/window.h"
 
 #include <cstdint>
-
-constexpr int SOUND_SLOT_COUNT = 496;
-// The music's voices and drums sit from here up; the slots below are effects. The player's two
-// volume settings follow that line.
-constexpr int MUSIC_SLOT_FIRST = 400;
 
 constexpr int PLAY_RESTART = 1;
 constexpr int PLAY_LOOP = -1;
@@ -32,7 +28,8 @@ void PlaySoundSlot(int slot, int mode);
 void SetSlotVolume(int slot, int32_t value);
 void SetSlotPan(int slot, int32_t value);
 void ClearSoundSlot(int slot);
-// Creates the slot's buffer (NO_SOUND_BUFFER when refused) in the slot's volume group.
+// Creates the slot's buffer (NO_SOUND_BUFFER when refused) in the slot's volume group: the
+// voices and drums, from VOICE_SLOT_BASE up, are the music's; the slots below, effects.
 SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes);
 // Fills the whole buffer from bytes, as long as the buffer is: 0 when the lock is refused and
 // nothing is written.

@@ -2,9 +2,9 @@
 // 24 sound slots, two chromatic octaves of notes, which the sequencer then only restarts.
 #pragma once
 
-#include <cstdint>
+#include "formats/sound_slots.h"
 
-constexpr int VOICES_PER_TRACK = 24; // one per note of two octaves
+#include <cstdint>
 
 // The layout of a WAVE format record, as the WAVE resources hold it.
 struct WaveFormat {

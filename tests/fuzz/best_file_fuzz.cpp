@@ -4,20 +4,34 @@
 
 #include "game/best_file.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace best_file_fuzz {
 
+// The directory every input is played in; removed when the process ends normally (a crash
+// leaves it, with the file that made it).
+std::string& Made() {
+    static std::string made;
+    return made;
+}
+
+void RemoveMade() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Made(), ignored);
+}
+
 // The game names its file relative to the current directory: each input goes into a directory
 // of our own, made once, and the fuzzer gets its own directory back afterwards.
 struct OwnDirectory {
     int home;
     OwnDirectory() : home(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        static std::string made;
+        std::string& made = Made();
         if (made.empty()) {
             const char* base = std::getenv("TMPDIR");
             std::string pattern = std::string(base && *base ? base : "/tmp") + "/morvelin-best-fuzz-XXXXXX";
@@ -25,6 +39,7 @@ struct OwnDirectory {
             path.push_back('\0');
             FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
             made = path.data();
+            std::atexit(RemoveMade);
         }
         FUZZ_CHECK(home >= 0 && chdir(made.c_str()) == 0);
     }
@@ -59,7 +74,7 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     uint8_t expected[8] = {};
     std::memcpy(expected, data, size < 8 ? size : 8);
     bool marked = std::memcmp(expected, "Mor", 3) == 0;
-    FUZZ_CHECK(BestRecord().bestTotal == (marked ? static_cast<int32_t>(FuzzLe32(expected + 4)) : 0));
+    FUZZ_CHECK(BestRecord().bestTotal == (marked ? static_cast<int32_t>(ReadLe32(expected + 4)) : 0));
     FUZZ_CHECK(BestRecord().reserved == expected[3]);
 
     WriteBestFile();
@@ -67,7 +82,7 @@ int BestFileFuzzOne(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ReadWhole("MorBest.dat", written, sizeof written) == 8);
     FUZZ_CHECK(std::memcmp(written, "Mor", 3) == 0);
     FUZZ_CHECK(written[3] == expected[3]);
-    FUZZ_CHECK(static_cast<int32_t>(FuzzLe32(written + 4)) == BestRecord().bestTotal);
+    FUZZ_CHECK(static_cast<int32_t>(ReadLe32(written + 4)) == BestRecord().bestTotal);
     FUZZ_CHECK(access("MorBest.dat.tmp", F_OK) != 0);
 
     // What was written reads back as the same best.

@@ -5,6 +5,7 @@
 // calls the <name>FuzzOne functions itself (MORVELIN_FUZZ_REPLAY).
 #pragma once
 
+#include "formats/byte_order.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "sound/sound_table.h"
@@ -28,8 +29,4 @@ inline void FuzzFreshSound() {
     ReleaseSound();
     HeadlessSetTicks(0);
     InitSound(0);
-}
-
-inline uint32_t FuzzLe32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }

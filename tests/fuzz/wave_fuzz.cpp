@@ -3,6 +3,7 @@
 // resource; the buffer then plays, panned and turned down, through the mixer.
 #include "fuzz/fuzz_common.h"
 
+#include "formats/wave_format.h"
 #include "platform/resources.h"
 #include "sound/sound_table.h"
 
@@ -11,8 +12,6 @@
 namespace wave_fuzz {
 
 constexpr int SLOTS[] = {0, SOUND_SLOT_COUNT - 1};
-constexpr uint32_t DATA_SIZE_AT = 54;
-constexpr uint32_t DATA_AT = 58;
 
 } // namespace wave_fuzz
 
@@ -31,15 +30,15 @@ int WaveFuzzOne(const uint8_t* data, size_t size) {
             FUZZ_CHECK(SoundTable().slots[slot] == NO_SOUND_BUFFER);
             continue;
         }
-        FUZZ_CHECK(size >= DATA_AT);
-        uint32_t dataSize = FuzzLe32(data + DATA_SIZE_AT);
-        FUZZ_CHECK(dataSize <= size - DATA_AT && state.exists && state.length == dataSize);
+        FUZZ_CHECK(size >= WAVE_SAMPLES_OFFSET);
+        uint32_t dataSize = ReadLe32(data + WAVE_DATA_SIZE_OFFSET);
+        FUZZ_CHECK(dataSize <= size - WAVE_SAMPLES_OFFSET && state.exists && state.length == dataSize);
         uint8_t* first = nullptr;
         uint8_t* second = nullptr;
         uint32_t firstBytes = 0, secondBytes = 0;
         FUZZ_CHECK(LockSoundBuffer(SoundTable().slots[slot], &first, &firstBytes, &second, &secondBytes));
         FUZZ_CHECK(firstBytes + secondBytes == dataSize);
-        FUZZ_CHECK(std::memcmp(first, data + DATA_AT, firstBytes) == 0);
+        FUZZ_CHECK(std::memcmp(first, data + WAVE_SAMPLES_OFFSET, firstBytes) == 0);
         UnlockSoundBuffer(SoundTable().slots[slot]);
     }
     // Play what loaded as the game would, at a volume and pan taken from the bytes.

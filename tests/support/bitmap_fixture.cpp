@@ -1,13 +1,15 @@
 #include "support/bitmap_fixture.h"
 
+#include "formats/byte_order.h"
+
 namespace {
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    out.resize(out.size() + 4);
+    WriteLe32(&out[out.size() - 4], value);
 }
 void Put16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.resize(out.size() + 2);
+    WriteLe16(&out[out.size() - 2], value);
 }
 } // namespace
 

@@ -3,19 +3,14 @@
 // it ended, what it printed, how long it took and how much memory it held at most.
 #pragma once
 
+#include "support/child_process.h"
+
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-struct GameChild {
-    int exitStatus = -1; // -1 when it did not exit normally
-    int signal = 0;      // the signal that ended it, 0 when none did
-    std::string out;
-    std::string err;
-    double seconds = 0; // from the fork to the end
-    long maxRssKb = 0;  // the child's peak resident memory (its rusage)
-};
+using GameChild = ChildRun;
 
 struct GameChildSetup {
     // Runs in the child after the fork, in `dir`; false ends the child with status 126.

@@ -1,5 +1,7 @@
 #include "support/run_game_process.h"
 
+#include "support/child_process.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,15 +10,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/morvelin-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    char* made = mkdtemp(buffer.data());
-    return made ? std::string(made) : std::string();
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -56,21 +49,8 @@ void ExecGame(const std::vector<std::string>& args) {
 }
 
 GameRun RunGameProcess(const std::string& dir, const std::vector<std::string>& args) {
-    std::string outPath = dir + "/.stdout";
-    std::string errPath = dir + "/.stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(127);
-        ExecGame(args);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    GameRun run;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
+    ChildOptions options;
+    options.dir = dir;
+    ChildRun run = RunChild(MORVELIN_EXE, args, options);
+    return GameRun{run.exitStatus, run.out, run.err};
 }

@@ -1,6 +1,8 @@
 // Runs the real game executable in a directory of its own and collects what it left.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,8 +13,6 @@ struct GameRun {
     std::string err;
 };
 
-// A fresh, empty directory under the system's temporary directory.
-std::string MakeTempDir();
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -3,8 +3,9 @@
 // pacing benchmark, so it uses nothing of GoogleTest.
 #pragma once
 
+#include "support/child_process.h"
+
 #include <string>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,22 +20,6 @@ struct XDisplay {
 // Starts Xvfb on a free display number with one screen of the given size. False with a reason.
 bool StartXDisplay(int width, int height, XDisplay* display, std::string* error);
 void StopXDisplay(XDisplay* display);
-
-// A child process started in `dir` with extra "NAME=VALUE" variables, its output in files.
-struct Child {
-    pid_t pid = -1;
-    int status = -1; // exit status once it has ended normally, -1 otherwise
-    bool ended = false;
-    rusage usage{}; // what it used, once ended
-};
-
-bool StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                const std::vector<std::string>& environment, const std::string& outPath,
-                const std::string& errPath, Child* child);
-// Waits up to `timeoutMs` for the child to end; false if it is still running.
-bool WaitChild(Child* child, int timeoutMs);
-// Ends a child that did not end by itself (SIGKILL) and reaps it.
-void KillChild(Child* child);
 
 // Runs a tool (xdotool, import) on the display and waits for it; its exit status, or -1.
 int RunOnDisplay(const XDisplay& display, const std::vector<std::string>& args, std::string* out = nullptr,
@@ -61,6 +46,3 @@ struct FrameStamp {
 std::vector<FrameStamp> ReadFrameLog(const std::string& path);
 // Polls the log until `frames` frames have been shown or the deadline passes; the frames seen.
 long WaitForFrames(const std::string& logPath, long frames, int timeoutMs);
-
-long long MonotonicMicros();
-void SleepMillis(int ms);

@@ -2,6 +2,8 @@
 // sequences of patterns. Every mistake is reported with its line so the composer can fix it.
 #include "score.h"
 
+#include "formats/sound_slots.h"
+
 #include "formula.h"
 
 #include <cctype>
@@ -14,7 +16,6 @@ namespace sqm {
 
 namespace {
 
-constexpr int VOICES_PER_TRACK = 24;
 constexpr int DRUM_TRACK = 3;
 constexpr int32_t MAX_STEPS = 1 << 20;
 
@@ -30,7 +31,7 @@ struct Pattern {
 
 struct InstrumentDraft {
     std::string name;
-    SqmInstrument record;
+    InstrumentRecord record;
     bool seen[5]; // octave, samples, volume, wave, envelope
     int line;
 };
@@ -45,8 +46,8 @@ struct Draft {
     InstrumentDraft instruments[3];
     int instrumentCount;
     std::map<std::string, Pattern> patterns;
-    std::vector<Word> tracks[SQM_TRACK_COUNT];
-    bool trackGiven[SQM_TRACK_COUNT];
+    std::vector<Word> tracks[MUSIC_TRACK_COUNT];
+    bool trackGiven[MUSIC_TRACK_COUNT];
 };
 
 enum Block { BLOCK_NONE, BLOCK_INSTRUMENT, BLOCK_PATTERN, BLOCK_TRACK, BLOCK_VALUES };
@@ -163,7 +164,7 @@ bool InstrumentLine(Reader& r, const std::vector<std::string>& words, const std:
     if (key == "wave" || key == "envelope") {
         bool wave = key == "wave";
         int8_t* table = wave ? in.record.wave : in.record.envelope;
-        int size = wave ? SQM_WAVE_SIZE : SQM_ENVELOPE_SIZE;
+        int size = wave ? MUSIC_WAVE_SIZE : MUSIC_ENVELOPE_SIZE;
         if (!once(wave ? 3 : 4)) return false;
         if (words.size() >= 2 && words[1] == "values") {
             r.block = BLOCK_VALUES;
@@ -411,7 +412,7 @@ bool Finish(Reader& r, SqmImage* image) {
         for (int f = 0; f < 5; ++f)
             if (!in.seen[f]) return r.Fail(in.line, "instrument " + in.name + " needs '" + Fields[f] + "'");
     size_t longest = 0;
-    for (int t = 0; t < SQM_TRACK_COUNT; ++t) {
+    for (int t = 0; t < MUSIC_TRACK_COUNT; ++t) {
         if (!ExpandTrack(r, t, &image->tracks[t])) return false;
         longest = std::max(longest, image->tracks[t].size());
     }
@@ -426,13 +427,13 @@ bool Finish(Reader& r, SqmImage* image) {
         return r.Fail(1, "loop " + std::to_string(d.loopStart.value) +
                              " lies outside the steps played (0 to " +
                              std::to_string(std::min(end, length) - 1) + ")");
-    image->stepMs = static_cast<int32_t>(d.stepMs.value);
-    image->loopStart = static_cast<int32_t>(d.loopStart.value);
-    image->endStep = static_cast<int32_t>(end);
-    image->length = static_cast<int32_t>(length);
-    image->drumVolume = static_cast<int32_t>(d.drumVolume.value);
+    image->header.stepMs = static_cast<int32_t>(d.stepMs.value);
+    image->header.loopStart = static_cast<int32_t>(d.loopStart.value);
+    image->header.endStep = static_cast<int32_t>(end);
+    image->header.length = static_cast<int32_t>(length);
+    image->header.drumVolume = static_cast<int32_t>(d.drumVolume.value);
     for (int i = 0; i < 3; ++i)
-        image->instruments[i] = d.instruments[i].record;
+        image->header.instruments[i] = d.instruments[i].record;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "score.h"
 
+#include "formats/byte_order.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,8 +17,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
+    return ReadLe32(&bytes[at]);
 }
 
 // Three plain instruments; each test adds its own settings, patterns and tracks.
@@ -67,8 +68,8 @@ TEST(MusicScore, CommittedTuneIsWhatItsScoreCompilesTo) {
     ASSERT_EQ(compiled.size(), committed.size());
     EXPECT_TRUE(compiled == committed);
     // The tune keeps what the game needs of it: an intro, then a loop of at least 64 steps.
-    EXPECT_GT(image.loopStart, 0);
-    EXPECT_GE(std::min(image.endStep, image.length) - image.loopStart, 64);
+    EXPECT_GT(image.header.loopStart, 0);
+    EXPECT_GE(std::min(image.header.endStep, image.header.length) - image.header.loopStart, 64);
 }
 
 TEST(MusicScore, FieldsLandAtTheirOffsets) {
@@ -164,8 +165,8 @@ TEST(MusicScore, TracksRepeatAndTransposePatterns) {
                              "pattern d\n  K h\n"
                              "track bass p p^12*2 rest*2 p^-0\n"
                              "track drums d*3\n");
-    ASSERT_EQ(image.length, 14);
-    EXPECT_EQ(image.endStep, 14);
+    ASSERT_EQ(image.header.length, 14);
+    EXPECT_EQ(image.header.endStep, 14);
     const std::vector<uint32_t> bass = {1, 0,        1u << 4, 1u << 12, 0, 1u << 16, 1u << 12,
                                         0, 1u << 16, 0,       0,        1, 0,        1u << 4};
     EXPECT_EQ(image.tracks[0], bass);
@@ -184,11 +185,11 @@ TEST(MusicScore, WaveAndEnvelopeByValues) {
     text += "pattern p\n C2\ntrack bass p\n";
     SqmImage image = Compile(text);
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(image.instruments[0].wave[i], i - 128);
+        EXPECT_EQ(image.header.instruments[0].wave[i], i - 128);
     // Formulas round to the nearest value and are held to the 8-bit range.
-    EXPECT_EQ(image.instruments[0].envelope[0], 127);
-    EXPECT_EQ(image.instruments[0].envelope[32], 64); // 127 * 0.5 = 63.5
-    EXPECT_EQ(image.instruments[2].wave[0], -64);
+    EXPECT_EQ(image.header.instruments[0].envelope[0], 127);
+    EXPECT_EQ(image.header.instruments[0].envelope[32], 64); // 127 * 0.5 = 63.5
+    EXPECT_EQ(image.header.instruments[2].wave[0], -64);
 }
 
 TEST(MusicScore, MistakesAreReportedWithTheirLine) {

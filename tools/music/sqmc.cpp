@@ -37,10 +37,10 @@ bool CompileFile(const std::string& path, std::vector<uint8_t>* bytes, sqm::SqmI
 }
 
 void PrintSummary(const sqm::SqmImage& image) {
-    std::printf("step %d ms, length %d, loop %d, end %d, drum volume %d\n", image.stepMs, image.length,
-                image.loopStart, image.endStep, image.drumVolume);
+    std::printf("step %d ms, length %d, loop %d, end %d, drum volume %d\n", image.header.stepMs,
+                image.header.length, image.header.loopStart, image.header.endStep, image.header.drumVolume);
     for (int i = 0; i < 3; ++i) {
-        const sqm::SqmInstrument& in = image.instruments[i];
+        const InstrumentRecord& in = image.header.instruments[i];
         std::printf("instrument %d: octave %d, %u samples, volume %d\n", i, in.octave, in.sampleLength,
                     in.volume);
     }
@@ -59,9 +59,9 @@ int Dump(const std::string& path) {
         std::printf("the file holds %zu bytes, too few for its tracks\n", bytes.size());
         return 1;
     }
-    for (int32_t s = 0; s < image.length; ++s) {
+    for (int32_t s = 0; s < image.header.length; ++s) {
         std::printf("%5d", s);
-        for (int t = 0; t < sqm::SQM_TRACK_COUNT; ++t)
+        for (int t = 0; t < MUSIC_TRACK_COUNT; ++t)
             std::printf("  %08x", image.tracks[t][s]);
         std::printf("\n");
     }

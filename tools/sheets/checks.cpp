@@ -1,5 +1,7 @@
 #include "checks.h"
 
+#include "formats/byte_order.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -305,12 +307,12 @@ int CheckSheets(const std::vector<Sheet>& sheets) {
 
 static uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
     if (at + 4 > b.size()) return 0xFFFFFFFFu;
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return ReadLe32(&b[at]);
 }
 
 static uint32_t Read16(const std::vector<uint8_t>& b, size_t at) {
     if (at + 2 > b.size()) return 0xFFFFu;
-    return b[at] | (b[at + 1] << 8);
+    return ReadLe16(&b[at]);
 }
 
 // Reads one bitmap back the way a loader would and compares it with the

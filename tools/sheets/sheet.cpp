@@ -1,5 +1,7 @@
 #include "sheet.h"
 
+#include "formats/byte_order.h"
+
 #include <cstdio>
 
 const ColourTable BackColours = {{{0, 0, 0},
@@ -119,13 +121,13 @@ int NearestEntryWeighted(const ColourTable& table, Rgb colour) {
 }
 
 static void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.resize(out.size() + 2);
+    WriteLe16(&out[out.size() - 2], static_cast<uint16_t>(v));
 }
 
 static void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
+    out.resize(out.size() + 4);
+    WriteLe32(&out[out.size() - 4], v);
 }
 
 // A plain Windows DIB: file header, 40-byte info header, colour table, rows

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/byte_order.h"
 #include "recipes.h"
 #include "speech.h"
 #include "wave_file.h"
@@ -83,14 +84,13 @@ bool CheckOne(const std::string& dir, const SoundEntry& e) {
     }
     const uint32_t lo = e.count ? e.count : DRUM_MIN_SAMPLES;
     const uint32_t hi = e.count ? e.count : DRUM_MAX_SAMPLES;
-    const std::string problem = sounds::CheckWave(bytes, lo, hi);
+    const std::string problem = CheckWaveResource(bytes, lo, hi);
     if (!problem.empty()) {
         std::printf("FAIL %-8s %s\n", e.name, problem.c_str());
         return false;
     }
-    const uint8_t* s = bytes.data() + sounds::WAVE_SAMPLES_OFFSET;
-    const uint8_t* size = bytes.data() + sounds::WAVE_DATA_SIZE_OFFSET;
-    const size_t n = size[0] | size[1] << 8 | size[2] << 16 | static_cast<size_t>(size[3]) << 24;
+    const uint8_t* s = bytes.data() + WAVE_SAMPLES_OFFSET;
+    const size_t n = ReadLe32(bytes.data() + WAVE_DATA_SIZE_OFFSET);
     int low = 255;
     int high = 0;
     double sum = 0.0;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
             ok = false;
             continue;
         }
-        if (!sounds::WriteFile(WavePath(outDir, e), sounds::EncodeWave(samples))) {
+        if (!sounds::WriteFile(WavePath(outDir, e), EncodeWaveResource(samples))) {
             std::fprintf(stderr, "%s: cannot write %s\n", e.name, WavePath(outDir, e).c_str());
             ok = false;
         }

@@ -1,5 +1,7 @@
 #include "speech.h"
 
+#include "formats/byte_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,7 +10,7 @@
 
 namespace sounds {
 
-constexpr double SPEECH_PEAK = 90.0; // -3 dBFS of the 8-bit range, room for what sounds with it
+constexpr double SPEECH_PEAK = 90.0;    // -3 dBFS of the 8-bit range, room for what sounds with it
 constexpr double TRIM_RATIO = 0.01;     // quieter than -40 dB of the peak counts as silence
 constexpr double LEAD_SEC = 0.002;      // kept before the first sound, for a clean onset
 constexpr double TAIL_FADE_SEC = 0.012; // fade over the end of the word itself
@@ -23,7 +25,7 @@ bool FitSpeech(const std::string& rawPath, int count, Samples& out, std::string&
     Take take(bytes.size() / 2);
     double loudest = 0.0;
     for (size_t i = 0; i < take.size(); ++i) {
-        const int16_t v = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        const int16_t v = static_cast<int16_t>(ReadLe16(&bytes[2 * i]));
         take[i] = v / 32768.0;
         loudest = std::max(loudest, std::fabs(take[i]));
     }

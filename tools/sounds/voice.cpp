@@ -10,7 +10,7 @@
 namespace sounds {
 
 constexpr double VOICE_PEAK = 72.0; // -5 dBFS, under the dart it comes with
-constexpr double TOP_HZ = 9000.0; // harmonics above this are left out
+constexpr double TOP_HZ = 9000.0;   // harmonics above this are left out
 
 struct Point {
     double t, v; // seconds, value
