@@ -1,16 +1,20 @@
 // One play frame's drawing: the clear, the full-screen background, 40 colour-keyed 32 x 64
-// sprites of which some are cut at the edges, and the palette conversion of the flip; and the
-// same blits through SDL's own 8-bit colour-keyed blitter, for comparison.
+// sprites of which some are cut at the edges, and the flip; the palette conversions that only a
+// capture (RGB) or a window (32-bit pixels, also scaled 3 times as at 1024 x 768) makes; and the
+// same blits and conversions through SDL's own SDL_BlitSurface and SDL_BlitScaled, for comparison.
 #include "graphics/blit.h"
 #include "graphics/display.h"
+#include "platform/palette_convert.h"
 #include "platform/platform.h"
 #include "platform/sdl_reference_blit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,25 +75,83 @@ void BM_SdlBlits(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlBlits);
 
-// The flip turns the 8-bit page into colour through the palette.
-void BM_FlipConversion(benchmark::State& state) {
+// The flip alone: the pages change places and the screen keeps the one now shown.
+void BM_Flip(benchmark::State& state) {
     SetUpScene();
     for (auto _ : state) {
         FlipScreen();
-        benchmark::DoNotOptimize(ShownPictureRgb());
+        benchmark::DoNotOptimize(Display().PrimarySurface->pixels.data());
     }
 }
-BENCHMARK(BM_FlipConversion);
+BENCHMARK(BM_Flip);
 
 void BM_WholeFrame(benchmark::State& state) {
     SetUpScene();
     for (auto _ : state) {
         DrawOurs();
         FlipScreen();
-        benchmark::DoNotOptimize(ShownPictureRgb());
+        benchmark::DoNotOptimize(Display().PrimarySurface->pixels.data());
     }
 }
 BENCHMARK(BM_WholeFrame);
+
+// A drawn frame to convert.
+const uint8_t* DrawnFrame() {
+    SetUpScene();
+    DrawOurs();
+    return Display().BackBuffer->pixels.data();
+}
+
+void BM_CaptureRgb(benchmark::State& state) {
+    const uint8_t* indices = DrawnFrame();
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (auto _ : state) {
+        ConvertToRgb(indices, Display().PaletteEntries, rgb.data());
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(BM_CaptureRgb);
+
+void BM_SdlCaptureRgb(benchmark::State& state) {
+    ReferenceConverter* converter =
+        CreateReferenceConverter(DrawnFrame(), Display().PaletteEntries, false, 1);
+    for (auto _ : state) {
+        RunReferenceConversion(converter);
+        int pitch = 0;
+        benchmark::DoNotOptimize(ReferenceConvertedPixels(converter, &pitch));
+    }
+    DestroyReferenceConverter(converter);
+}
+BENCHMARK(BM_SdlCaptureRgb);
+
+// The window's conversion, into 32-bit pixels `scale` times as large.
+void BM_WindowConversion(benchmark::State& state) {
+    const uint8_t* indices = DrawnFrame();
+    int scale = int(state.range(0));
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = (uint32_t(Display().PaletteEntries[i].red) << 16) |
+                     (uint32_t(Display().PaletteEntries[i].green) << 8) | Display().PaletteEntries[i].blue;
+    size_t pitch = size_t(320 * scale) * 4;
+    std::vector<uint8_t> out(pitch * size_t(240 * scale));
+    for (auto _ : state) {
+        ConvertScaled32(indices, colours, scale, out.data(), pitch);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_WindowConversion)->Arg(1)->Arg(3);
+
+void BM_SdlWindowConversion(benchmark::State& state) {
+    ReferenceConverter* converter =
+        CreateReferenceConverter(DrawnFrame(), Display().PaletteEntries, true, int(state.range(0)));
+    for (auto _ : state) {
+        RunReferenceConversion(converter);
+        int pitch = 0;
+        benchmark::DoNotOptimize(ReferenceConvertedPixels(converter, &pitch));
+    }
+    DestroyReferenceConverter(converter);
+}
+BENCHMARK(BM_SdlWindowConversion)->Arg(1)->Arg(3);
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -107,9 +169,23 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = reporter.nanoseconds["BM_GameBlits"];
-    double sdl = reporter.nanoseconds["BM_SdlBlits"];
-    if (ours > 0 && sdl > 0)
-        std::printf("game blits / SDL_BlitSurface: %.2f (below 1: ours are faster)\n", ours / sdl);
+    struct Pair {
+        const char* what;
+        const char* ours;
+        const char* sdl;
+    };
+    const Pair pairs[] = {
+        {"frame's blits / SDL_BlitSurface", "BM_GameBlits", "BM_SdlBlits"},
+        {"capture RGB / SDL_BlitSurface", "BM_CaptureRgb", "BM_SdlCaptureRgb"},
+        {"window 320x240 / SDL_BlitSurface", "BM_WindowConversion/1", "BM_SdlWindowConversion/1"},
+        {"window 960x720 / SDL_BlitScaled", "BM_WindowConversion/3", "BM_SdlWindowConversion/3"},
+    };
+    std::printf("\n%-34s %10s %10s %7s\n", "ours against SDL, same run", "ours us", "SDL us", "ratio");
+    for (const Pair& pair : pairs) {
+        double ours = reporter.nanoseconds[pair.ours];
+        double sdl = reporter.nanoseconds[pair.sdl];
+        if (ours > 0 && sdl > 0)
+            std::printf("%-34s %10.1f %10.1f %7.2f\n", pair.what, ours / 1000, sdl / 1000, ours / sdl);
+    }
     return 0;
 }

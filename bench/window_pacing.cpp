@@ -3,11 +3,15 @@
 // as a share of one core, its peak memory, and the time from process start to the first frame
 // shown, in the real window and headless.
 //
-//   window_pacing [--seconds S] [--starts N] [--software] [--config FILE]
+//   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]
+//                 [--config FILE]
 //
-// --software asks SDL for its software renderer instead of its first choice (under Xvfb that is
-// OpenGL on Mesa's llvmpipe). --config gives the game a settings file (vsync = no, for one).
-// Build in Release for figures that mean anything.
+// --software asks for the processor's way instead of the game's own choice (SDL's software
+// renderer in builds that have no way of their own); --renderer asks for one by the name of the
+// game's setting (auto, software, opengl, opengles2); --load keeps
+// every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing);
+// --exe measures another build of the game; --config hands it a settings file (vsync = no, for
+// one). Build in Release for figures that mean anything.
 #include "support/x_display.h"
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,14 +37,73 @@ struct Options {
     double seconds = 10.0;
     int starts = 5;
     bool software = false;
-    std::string config; // absolute
+    std::string renderer; // "": the game's own choice
+    bool load = false;
+    std::string exe = MORVELIN_EXE;
+    std::string config; // absolute; "": none
 };
+
+// Every core busy for the length of the measurement: stress-ng where it is installed, else one
+// spinning child a core. Each child ends by itself after `seconds`, should we not be there.
+struct Load {
+    std::vector<pid_t> pids;
+    bool stressNg = false;
+};
+
+Load StartLoad(int seconds) {
+    Load load;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::string stress = FindProgram("stress-ng");
+    if (!stress.empty()) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen("/dev/null", "w", stdout)) _exit(127);
+            std::string count = std::to_string(cores);
+            std::string timeout = std::to_string(seconds) + "s";
+            execl(stress.c_str(), stress.c_str(), "--cpu", count.c_str(), "--timeout", timeout.c_str(),
+                  "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0) load.pids.push_back(pid);
+        load.stressNg = pid > 0;
+        return load;
+    }
+    for (long i = 0; i < cores; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(unsigned(seconds));
+            for (;;)
+                __asm__ __volatile__("" ::: "memory");
+        }
+        if (pid > 0) load.pids.push_back(pid);
+    }
+    return load;
+}
+
+void StopLoad(Load* load) {
+    // stress-ng stops its workers on SIGINT; our own spinners simply go.
+    for (pid_t pid : load->pids)
+        kill(pid, load->stressNg ? SIGINT : SIGKILL);
+    for (pid_t pid : load->pids)
+        waitpid(pid, nullptr, 0);
+    load->pids.clear();
+}
 
 double Percentile(std::vector<double> values, double share) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     size_t at = static_cast<size_t>(share * double(values.size() - 1) + 0.5);
     return values[std::min(at, values.size() - 1)];
+}
+
+// The peak resident memory of a running process alone, in KiB (VmHWM); the figure of wait4 also
+// counts the children it started.
+long PeakKibOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 // User and system time of a running process so far, in seconds.
@@ -67,18 +131,21 @@ std::vector<std::string> GameEnvironment(const XDisplay& display, const std::str
                                             "MORVELIN_FRAME_LOG=" + log};
     if (options.software) {
         environment.push_back("SDL_RENDER_DRIVER=software");
+        environment.push_back("MORVELIN_RENDERER=software");
         environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
     }
+    if (!options.renderer.empty()) environment.push_back("MORVELIN_RENDERER=" + options.renderer);
     return environment;
 }
 
 // Milliseconds from the fork to the first frame on screen, or -1.
-double TimeToFirstFrame(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                        const std::string& dir, const std::string& log, bool closeAfter) {
+double TimeToFirstFrame(const std::string& exe, const std::vector<std::string>& args,
+                        const std::vector<std::string>& environment, const std::string& dir,
+                        const std::string& log, bool closeAfter) {
     std::filesystem::remove(log);
     Child game;
     long long started = MonotonicMicros();
-    if (!StartChild(MORVELIN_EXE, args, dir, environment, "", "", &game)) return -1.0;
+    if (!StartChild(exe, args, dir, environment, "", "", &game)) return -1.0;
     double ms = -1.0;
     if (WaitForFrames(log, 1, 60000) >= 1) {
         std::vector<FrameStamp> stamps = ReadFrameLog(log);
@@ -123,14 +190,17 @@ int Run(const Options& options) {
     std::vector<std::string> environment = GameEnvironment(display, log, options);
     RunOnDisplay(display, {"xdotool", "key", "Num_Lock"});
 
+    Load load;
+    if (options.load) load = StartLoad(int(options.seconds) + 60 + 2 * options.starts);
     Child game;
     long long started = MonotonicMicros();
     std::vector<std::string> args;
     if (!options.config.empty()) args = {"--config", options.config};
-    if (!StartChild(MORVELIN_EXE, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
+    if (!StartChild(options.exe, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
         WaitForFrames(log, 1, 60000) < 1) {
         std::fprintf(stderr, "window_pacing: the game showed no frame\n");
         KillChild(&game);
+        StopLoad(&load);
         StopXDisplay(&display);
         return 1;
     }
@@ -145,6 +215,7 @@ int Run(const Options& options) {
     long long playTo = firstFrame + static_cast<long long>(options.seconds * 1e6);
     sleepUntil(playFrom);
     double cpuFrom = CpuSecondsOf(game.pid);
+    double serverFrom = CpuSecondsOf(display.server);
     playFrom = MonotonicMicros();
     for (int step = 0;; ++step) {
         long long at = playFrom + static_cast<long long>(step) * PLAY_STEP_MS * 1000;
@@ -154,7 +225,9 @@ int Run(const Options& options) {
     }
     sleepUntil(playTo);
     double cpuTo = CpuSecondsOf(game.pid);
+    double serverTo = CpuSecondsOf(display.server);
     playTo = MonotonicMicros();
+    long peakAloneKib = PeakKibOf(game.pid);
     HoldKey(display, "Escape");
     if (!WaitChild(&game, 30000)) {
         std::fprintf(stderr, "window_pacing: ESC did not end the game\n");
@@ -170,8 +243,12 @@ int Run(const Options& options) {
         std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms < FRAME_MS - 0.05; });
     double span = stamps.size() > 1 ? double(stamps.back().micros - stamps.front().micros) / 1e6 : 0.0;
 
-    std::printf("window_pacing: %s renderer, Xvfb %dx%d, %.1f s of scripted play, exit status %d\n",
-                options.software ? "SDL software" : "SDL's first-choice", SCREEN_W, SCREEN_H, options.seconds,
+    std::printf("window_pacing: %s renderer, Xvfb %dx%d, %.1f s of scripted play%s, exit status %d\n",
+                options.software           ? "software"
+                : options.renderer.empty() ? "the game's own choice of"
+                                           : options.renderer.c_str(),
+                SCREEN_W, SCREEN_H, options.seconds,
+                options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
                 span > 0 ? double(stamps.size() - 1) / span : 0.0);
@@ -185,21 +262,26 @@ int Run(const Options& options) {
     std::printf("processor time, steady play        %.1f %% of one core (%.2f s in %.2f s)\n",
                 100.0 * (cpuTo - cpuFrom) / (double(playTo - playFrom) / 1e6), cpuTo - cpuFrom,
                 double(playTo - playFrom) / 1e6);
+    // What the game hands the X server (copies, scaling) is work done for it, just not in its process.
+    std::printf("processor time of the X server     %.1f %% of one core in the same time\n",
+                100.0 * (serverTo - serverFrom) / (double(playTo - playFrom) / 1e6));
     std::printf("processor time, whole run          %.1f %% of one core (%.2f s user+system in %.2f s)\n",
                 100.0 * cpu / life, cpu, life);
-    std::printf("peak memory (resident)             %.1f MiB\n", double(game.usage.ru_maxrss) / 1024.0);
+    std::printf("peak memory (resident)             %.1f MiB the game alone, %.1f MiB with its children\n",
+                double(peakAloneKib) / 1024.0, double(game.usage.ru_maxrss) / 1024.0);
     std::printf("process start to first frame      %.1f ms (this run)\n",
                 double(firstFrame - started) / 1000.0);
 
     std::vector<double> windowed, headless;
     for (int i = 0; i < options.starts; ++i)
-        windowed.push_back(TimeToFirstFrame({}, environment, dir, log, true));
+        windowed.push_back(TimeToFirstFrame(options.exe, {}, environment, dir, log, true));
     std::vector<std::string> headlessEnvironment = {"MORVELIN_FRAME_LOG=" + log};
     for (int i = 0; i < options.starts; ++i)
-        headless.push_back(
-            TimeToFirstFrame({"--headless", "--frames", "1"}, headlessEnvironment, dir, log, false));
+        headless.push_back(TimeToFirstFrame(options.exe, {"--headless", "--frames", "1"}, headlessEnvironment,
+                                            dir, log, false));
     PrintStartTimes("start to first frame, real window", windowed);
     PrintStartTimes("start to first frame, headless", headless);
+    StopLoad(&load);
 
     StopXDisplay(&display);
     std::filesystem::remove_all(dir);
@@ -218,11 +300,18 @@ int main(int argc, char** argv) {
             options.starts = std::atoi(argv[++i]);
         } else if (arg == "--software") {
             options.software = true;
+        } else if (arg == "--renderer" && i + 1 < argc) {
+            options.renderer = argv[++i];
+        } else if (arg == "--load") {
+            options.load = true;
+        } else if (arg == "--exe" && i + 1 < argc) {
+            options.exe = argv[++i];
         } else if (arg == "--config" && i + 1 < argc) {
             options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
-                         "usage: window_pacing [--seconds S] [--starts N] [--software] [--config FILE]\n");
+                         "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME]"
+                         " [--load] [--exe PATH] [--config FILE]\n");
             return 2;
         }
     }

@@ -125,6 +125,36 @@ TEST_F(BlitTest, ExtremePositionsNeitherOverflowNorDraw) {
     EXPECT_EQ(CountDrawn(), 0);
 }
 
+// The keyed copy goes sixteen pixels at a time with the rest one by one: every width from 1 to
+// 40 and every start column of a sheet with scattered transparent pixels, over a background
+// that is not blank, against the plain rule (index 0 keeps what was there).
+TEST_F(BlitTest, KeyedRowsOfEveryWidthAndStartMatchThePlainRule) {
+    Surface* sheet = new Surface{64, 2, true, std::vector<uint8_t>(64 * 2)};
+    uint32_t seed = 99;
+    for (uint8_t& pixel : sheet->pixels) {
+        seed = seed * 1103515245u + 12345u;
+        pixel = (seed >> 16) % 3 == 0 ? 0 : uint8_t(1 + (seed >> 20) % 15);
+    }
+    Display().SurfaceTable[9] = sheet;
+    for (int width = 1; width <= 40; ++width) {
+        for (int left = 0; left + width <= 64; left += 7) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " from column " << left);
+            for (int i = 0; i < 320 * 240; ++i)
+                Display().BackBuffer->pixels[i] = uint8_t(16 + i % 5);
+            int x = 3 + width;
+            ASSERT_EQ(BlitFast(x, 10, Rect{left, 0, left + width, 2}, 9), BLIT_OK);
+            for (int y = 10; y < 12; ++y)
+                for (int col = x - 1; col <= x + width; ++col) {
+                    int i = y * 320 + col;
+                    bool inside = col >= x && col < x + width;
+                    uint8_t from = inside ? sheet->pixels[(y - 10) * 64 + left + col - x] : 0;
+                    ASSERT_EQ(Display().BackBuffer->pixels[i], from != 0 ? from : uint8_t(16 + i % 5))
+                        << "column " << col;
+                }
+        }
+    }
+}
+
 TEST_F(BlitTest, ClearAndFlipSwapThePages) {
     BlitClipped(SCREEN, 0, 0, Rect{0, 0, 32, 64}, 3);
     Surface* drawn = Display().BackBuffer;

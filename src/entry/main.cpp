@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         if (options.windowScale > 0) settings.scale = options.windowScale;
     }
     options.windowScale = settings.fullscreen ? 0 : settings.scale;
+    options.renderer = RendererName(settings.renderer);
     UseSettings(settings);
     int status = WinMain();
     if (options.headless) std::printf("frames %d\n", HeadlessFramesShown());

@@ -5,7 +5,30 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// One row of a sheet with its colour key: index 0 leaves the back buffer as it was. Sixteen
+// pixels at a time where the processor has SSE2 (every x86-64 does), and in a form the compiler
+// can vectorise elsewhere: every byte is written, with the sheet's pixel or the old one.
+void CopyKeyedRow(uint8_t* __restrict to, const uint8_t* __restrict from, int32_t width) {
+    int32_t col = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; col + 16 <= width; col += 16) {
+        __m128i sprite = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + col));
+        __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + col));
+        __m128i clear = _mm_cmpeq_epi8(sprite, zero);
+        __m128i mixed = _mm_or_si128(_mm_and_si128(clear, under), sprite);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + col), mixed);
+    }
+#endif
+    for (; col < width; ++col)
+        to[col] = from[col] != 0 ? from[col] : to[col];
+}
 
 int CopyKeyed(int32_t x, int32_t y, const Rect& r, int slot) {
     if (slot < 0 || slot >= SURFACE_SLOT_COUNT || Display().BackBuffer == nullptr) return BLIT_REFUSED;
@@ -21,12 +44,10 @@ int CopyKeyed(int32_t x, int32_t y, const Rect& r, int slot) {
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* from = SurfaceRow(sheet, r.top + row) + r.left;
         uint8_t* to = SurfaceRow(Display().BackBuffer, y + row) + x;
-        if (!sheet->hasColorKey) {
+        if (sheet->hasColorKey)
+            CopyKeyedRow(to, from, width);
+        else
             std::memcpy(to, from, static_cast<size_t>(width));
-            continue;
-        }
-        for (int32_t col = 0; col < width; ++col)
-            if (from[col] != 0) to[col] = from[col];
     }
     return BLIT_OK;
 }
@@ -61,7 +82,7 @@ int BlitFast(int32_t x, int32_t y, const Rect& src, int slot) {
 
 int ClearBackBuffer() {
     if (Display().BackBuffer == nullptr) return BLIT_REFUSED;
-    std::fill(Display().BackBuffer->pixels.begin(), Display().BackBuffer->pixels.end(), uint8_t{0});
+    std::memset(Display().BackBuffer->pixels.data(), 0, Display().BackBuffer->pixels.size());
     return BLIT_OK;
 }
 

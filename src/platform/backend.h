@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+constexpr uint32_t FRAME_WAIT_LIMIT_MS = 1000; // a tick further ahead than this counts as passed
+
 struct PlatformBackend {
     const char* name;
     // Clock.
@@ -18,6 +20,8 @@ struct PlatformBackend {
     int (*localSeconds)();   // 0..59
     void (*sleep)(int ms);   // gives the processor away; headless, nothing
     void (*frameWaitTurn)(); // one turn of the frame wait: headless, the clock's 1 ms step
+    // Asleep until ticks() reaches the tick (within FRAME_WAIT_LIMIT_MS ahead); headless, nothing.
+    void (*sleepUntilTick)(uint32_t tick);
     // Window and input.
     bool (*createWindow)(); // false, with lastError saying why, when none can be had
     void (*destroyWindow)();
@@ -60,6 +64,7 @@ void SdlHideMousePointer();
 uint32_t SdlTicks();
 int SdlLocalSeconds();
 void SdlSleep(int ms);
+void SdlSleepUntilTick(uint32_t tick);
 void SdlPumpInput();
 bool SdlOpenScreen(int width, int height);
 void SdlPresent(const uint8_t* indices, const PaletteEntry* palette);
@@ -69,7 +74,7 @@ bool SdlMessageBox(const char* text, const char* caption);
 bool SdlOpenJoystick();
 const char* SdlLastError();
 
-// Shared by the back-ends: converts indices through the palette into the picture kept for screenshots.
-void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette);
+// Shared by the back-ends: the indices of the picture last shown, as kept by the screen.
+const uint8_t* ShownPictureIndices();
 // Hands one input event of the back-end's pump to the shell (through the ring of window.h).
 void PushInputEvent(InputKind kind, GameKey key);

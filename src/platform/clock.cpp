@@ -17,3 +17,7 @@ void SleepMs(int ms) {
 void FrameWaitTurn() {
     Backend().frameWaitTurn();
 }
+
+void SleepUntilTick(uint32_t tick) {
+    Backend().sleepUntilTick(tick);
+}

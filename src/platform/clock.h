@@ -14,6 +14,10 @@ void SleepMs(int ms);
 // Called once at the top of every turn of the frame wait: headless, the virtual clock moves
 // 1 ms; the real clock moves by itself.
 void FrameWaitTurn();
+// Gives the processor away until GetTickCount() reaches `tick` (within a second ahead), waking
+// against that absolute instant, not after a length of sleep that may come late; does nothing
+// headless, where the clock only moves with the turns of the frame wait.
+void SleepUntilTick(uint32_t tick);
 
 // Virtual clock of the headless back-end.
 void HeadlessSetTicks(uint32_t ms);

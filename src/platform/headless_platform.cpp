@@ -80,8 +80,7 @@ bool HeadlessOpenScreen(int, int) {
     return true;
 }
 
-void HeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
-    StoreShownPicture(indices, palette);
+void HeadlessPresent(const uint8_t*, const PaletteEntry*, bool isFrame) {
     if (!isFrame) return;
     int frame = ++Headless.framesShown;
     const PlatformOptions& options = Platform();
@@ -107,6 +106,7 @@ void HeadlessDestroyWindow() {
     StopGamepads();
 }
 void NothingWithMs(int) {}
+void NothingWithTick(uint32_t) {}
 void NothingWithPalette(const PaletteEntry*) {}
 bool Yes() {
     return true;
@@ -129,6 +129,7 @@ const PlatformBackend HeadlessBackend = {
     HeadlessLocalSeconds,
     NothingWithMs,
     HeadlessFrameWaitTurn,
+    NothingWithTick, // the clock moves only with the turns of the frame wait
     Yes,
     HeadlessDestroyWindow,
     Nothing,

@@ -42,6 +42,9 @@ struct PlatformOptions {
     std::string captureDir;
     std::string configPath;   // --config FILE: the settings file instead of the player's own
     bool printConfig = false; // --print-config: print the settings in force and end
+    // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
+    // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
+    std::string renderer = "auto";
 };
 
 // The options of this run; set once by the entry before anything starts.

@@ -2,27 +2,50 @@
 
 #include "platform/backend.h"
 #include "platform/frame_log.h"
+#include "platform/palette_convert.h"
 #include "platform/warn.h"
 
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
-uint8_t ShownRgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
+
+// The picture last shown: the page on screen itself (the display draws into the other page until
+// the next flip), or a copy of the blanking flips, whose pages go away after them. Its RGB form
+// is made only when someone asks for it (a capture, a screenshot, a test), never for every frame.
+struct ShownPicture {
+    const uint8_t* indices; // null: `copy`
+    uint8_t copy[SCREEN_WIDTH * SCREEN_HEIGHT];
+    PaletteEntry palette[256];
+    uint8_t rgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
+    bool rgbCurrent;
+};
+
+ShownPicture Shown;
+
+void KeepShownPicture(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    if (isFrame) {
+        Shown.indices = indices;
+    } else {
+        std::memcpy(Shown.copy, indices, sizeof Shown.copy);
+        Shown.indices = nullptr;
+    }
+    std::memcpy(Shown.palette, palette, sizeof Shown.palette);
+    Shown.rgbCurrent = false;
 }
 
-void StoreShownPicture(const uint8_t* indices, const PaletteEntry* palette) {
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
-        const PaletteEntry& c = palette[indices[i]];
-        ShownRgb[i * 3 + 0] = c.red;
-        ShownRgb[i * 3 + 1] = c.green;
-        ShownRgb[i * 3 + 2] = c.blue;
-    }
+} // namespace
+
+const uint8_t* ShownPictureIndices() {
+    return Shown.indices ? Shown.indices : Shown.copy;
 }
 
 const uint8_t* ShownPictureRgb() {
-    return ShownRgb;
+    if (!Shown.rgbCurrent) ConvertToRgb(ShownPictureIndices(), Shown.palette, Shown.rgb);
+    Shown.rgbCurrent = true;
+    return Shown.rgb;
 }
 
 bool OpenScreen(int width, int height) {
@@ -35,15 +58,25 @@ bool OpenScreen(int width, int height) {
 }
 
 void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    KeepShownPicture(indices, palette, isFrame);
     Backend().present(indices, palette, isFrame);
     if (isFrame) LogFrameShown();
 }
 
 void RefreshScreenPalette(const PaletteEntry* palette) {
+    // The picture on screen takes the new colours at once, and so does its next screenshot.
+    std::memcpy(Shown.palette, palette, sizeof Shown.palette);
+    Shown.rgbCurrent = false;
     Backend().refreshPalette(palette);
 }
 
 void CloseScreen() {
+    // Should the pages go without their blanking flips, nothing points into them any more.
+    if (Shown.indices) {
+        std::memset(Shown.copy, 0, sizeof Shown.copy);
+        Shown.indices = nullptr;
+        Shown.rgbCurrent = false;
+    }
     Backend().closeScreen();
     CloseFrameLog();
 }

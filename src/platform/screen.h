@@ -18,6 +18,7 @@ constexpr int SCREEN_HEIGHT = 240;
 bool OpenScreen(int width, int height);
 // Shows a picture of palette indices through the palette; waits for the vertical blank where the
 // display offers it. `isFrame` is false for the blanking flips at release, which are not frames.
+// A frame's indices are its page on screen: they stay as they are until the next call.
 void PresentScreen(const uint8_t* indices, const PaletteEntry* palette, bool isFrame);
 // The palette changed: the picture on screen takes the new colours at once.
 void RefreshScreenPalette(const PaletteEntry* palette);
@@ -26,8 +27,9 @@ void CloseScreen();
 // A modal message box; headless, and wherever no box can be shown, the text goes to standard error.
 void ShowMessageBox(const char* text, const char* caption);
 
-// The picture last shown, as RGB (320 x 240 x 3), for tests and screenshots: headless it is
-// kept at every flip, in a window only when a screenshot is taken.
+// The picture last shown, as RGB (320 x 240 x 3), for tests and screenshots: headless its
+// indices and palette are kept at every flip, in a window only when a screenshot is taken; the
+// colours are worked out at the first call after the flip. Valid until the next flip.
 const uint8_t* ShownPictureRgb();
 // Writes an RGB picture as a PNG file; false on failure.
 bool WritePng(const char* path, const uint8_t* rgb, int width, int height);

@@ -51,3 +51,44 @@ void DestroyReferenceBlitter(ReferenceBlitter* blitter) {
     SDL_FreeSurface(blitter->sprite);
     delete blitter;
 }
+
+struct ReferenceConverter {
+    SDL_Surface* from;
+    SDL_Surface* middle; // scaled: the colours first, then SDL's stretch (it converts no format)
+    SDL_Surface* to;
+};
+
+ReferenceConverter* CreateReferenceConverter(const uint8_t* indices, const PaletteEntry* palette,
+                                             bool forWindow, int scale) {
+    uint32_t sdlFormat = forWindow ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB24;
+    ReferenceConverter* converter = new ReferenceConverter;
+    converter->from = Copy8(indices, 320, 240);
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = SDL_Color{palette[i].red, palette[i].green, palette[i].blue, 255};
+    SDL_SetPaletteColors(converter->from->format->palette, colours, 0, 256);
+    converter->to = SDL_CreateRGBSurfaceWithFormat(0, 320 * scale, 240 * scale, 32, sdlFormat);
+    converter->middle = scale == 1 ? nullptr : SDL_CreateRGBSurfaceWithFormat(0, 320, 240, 32, sdlFormat);
+    return converter;
+}
+
+void RunReferenceConversion(ReferenceConverter* converter) {
+    if (!converter->middle) {
+        SDL_BlitSurface(converter->from, nullptr, converter->to, nullptr);
+        return;
+    }
+    SDL_BlitSurface(converter->from, nullptr, converter->middle, nullptr);
+    SDL_BlitScaled(converter->middle, nullptr, converter->to, nullptr);
+}
+
+const uint8_t* ReferenceConvertedPixels(ReferenceConverter* converter, int* pitch) {
+    *pitch = converter->to->pitch;
+    return static_cast<const uint8_t*>(converter->to->pixels);
+}
+
+void DestroyReferenceConverter(ReferenceConverter* converter) {
+    SDL_FreeSurface(converter->from);
+    SDL_FreeSurface(converter->middle);
+    SDL_FreeSurface(converter->to);
+    delete converter;
+}

@@ -521,10 +521,11 @@ std::string SettingsFileText(const Settings& s) {
     line("scale = " + std::to_string(s.scale));
     line("# The monitor the full screen uses: 0 is the first.");
     line("display = " + std::to_string(s.display));
-    line("# yes: every picture waits for the screen's refresh, as in the original (60 frames a");
-    line("# second on a 60 Hz screen). no: the game keeps its own pace of 13 ms a frame.");
+    line("# yes: where a renderer draws, every picture waits for the screen's refresh, as in the");
+    line("# original (60 frames a second on a 60 Hz screen). no: the game keeps its own pace of");
+    line("# 13 ms a frame.");
     line(std::string("vsync = ") + YesNo(s.vsync));
-    line("# auto, software, opengl or opengles2.");
+    line("# How the picture reaches the screen: auto, software, opengl or opengles2.");
     line(std::string("renderer = ") + RendererName(s.renderer));
     line("# The instruction lines: ja, the original's katakana, or en, English.");
     line(std::string("language = ") + LanguageCode(s.language));

@@ -24,7 +24,7 @@ int EndFrame(uint32_t frameStart) {
         if (PumpMessages() == 0) return 0;
         uint32_t elapsed = GetTickCount() - frameStart;
         if (elapsed >= FRAME_MS) return 1;
-        // Waiting need not burn a core: doze while more than a couple of milliseconds remain.
-        if (FRAME_MS - elapsed > 2) SleepMs(1);
+        // Waiting need not burn a core: asleep until the frame's last tick, then one more pump.
+        SleepUntilTick(frameStart + FRAME_MS);
     }
 }
