@@ -89,10 +89,12 @@ TEST_F(BestFileFaultsTest, AReadOnlyFileIsLeftAsItWas) {
     const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}}; // a rewrite would date it now
     ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/MorBest.dat").c_str(), longAgo, 0), 0);
     FileStamp before = StampOf(dir + "/MorBest.dat");
-    ExpectClosedInOrder(RunGameChild(dir, ShortRun));
+    GameChild run = RunGameChild(dir, ShortRun);
+    ExpectClosedInOrder(run);
     EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), Record(STORED_BEST, 9));
     EXPECT_TRUE(StampOf(dir + "/MorBest.dat") == before) << "the file was written";
     EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
+    EXPECT_NE(run.err.find("MorBest.dat was not saved: the file is read-only"), std::string::npos) << run.err;
 }
 
 // Root writes into any directory, so the game runs as nobody there; the file stays readable.
@@ -111,6 +113,22 @@ TEST_F(BestFileFaultsTest, AReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
 }
 
+// A FIFO in the best file's place: the game starts at once, plays and closes in order, and the
+// FIFO is still there. A start that waited on it would meet the alarm.
+TEST_F(BestFileFaultsTest, AFifoAsTheBestFileNeitherBlocksNorIsReplaced) {
+    ASSERT_EQ(unlink((dir + "/MorBest.dat").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/MorBest.dat").c_str(), 0644), 0);
+    GameChildSetup setup;
+    setup.prepare = [] { return alarm(60), true; };
+    GameChild run = RunGameChild(dir, ShortRun, setup);
+    ExpectClosedInOrder(run);
+    struct stat info {};
+    ASSERT_EQ(lstat((dir + "/MorBest.dat").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_NE(run.err.find("MorBest.dat was not saved: it is not a regular file"), std::string::npos)
+        << run.err;
+}
+
 // No file may grow past 0 bytes: the write of the save fails with EFBIG, a real write failure.
 TEST_F(BestFileFaultsTest, AFailedWriteKeepsTheOldFile) {
     GameChildSetup setup;
@@ -118,7 +136,9 @@ TEST_F(BestFileFaultsTest, AFailedWriteKeepsTheOldFile) {
         rlimit none{0, 0};
         return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &none) == 0;
     };
-    ExpectClosedInOrder(RunGameChild(dir, ShortRun, setup));
+    GameChild run = RunGameChild(dir, ShortRun, setup);
+    ExpectClosedInOrder(run);
+    EXPECT_NE(run.err.find("MorBest.dat was not saved"), std::string::npos) << run.err;
     EXPECT_EQ(StoredBest(dir), STORED_BEST);
     EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), Record(STORED_BEST, 9));
     EXPECT_FALSE(FileExists(dir + "/MorBest.dat.tmp"));
@@ -164,6 +184,7 @@ TEST_F(BestFileFaultsTest, AFullDiskKeepsTheOldFile) {
     EXPECT_EQ(ended, "0 0") << run.err;
     run.exitStatus = 0;
     ExpectClosedInOrder(run);
+    EXPECT_NE(run.err.find("MorBest.dat was not saved"), std::string::npos) << run.err;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the stored best did not survive the full disk";
 }
 

@@ -95,10 +95,11 @@ TEST_F(BestFileTest, AReadOnlyFileOrFolderKeepsTheStoredBest) {
     BestRecord().bestTotal = 5;
     WriteBestFile();
     EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 0, 777));
+    // A file the player may write, in a folder the player may not: written in place.
     chmod("MorBest.dat", 0644);
     chmod(dir.c_str(), 0555);
     WriteBestFile();
-    EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 0, 777));
+    EXPECT_EQ(ReadFile("MorBest.dat"), Record("Mor", 0, 5));
 }
 
 TEST_F(BestFileTest, TheSaveReplacesTheFileWhole) {

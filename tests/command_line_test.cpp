@@ -93,3 +93,43 @@ TEST(CommandLine, ReadsTheOptions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, HelpIsAnOptionNotAValue) {
+    struct Case {
+        std::vector<const char*> args;
+        bool help;
+    } cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--headless", "--help"}, true},
+        {{"--headless", "--out", "--help"}, false},
+        {{"--headless", "--input", "-h", "--frames", "3"}, false},
+        {{"--headless", "--frames", "3", "--help"}, true},
+        {{"--headless"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("morvelin")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(AsksForHelp(int(argv.size()), argv.data()), c.help) << c.args.back();
+    }
+}
+
+TEST(CommandLine, OneRuleForTheCommasOfAFrameList) {
+    struct Case {
+        const char* list;
+        size_t ranges; // 0: refused
+    } cases[] = {
+        {"1", 1}, {"1,19,60-62", 3}, {"1,", 0},  {"1,,2", 0}, {",1", 0}, {",", 0},
+        {"", 0},  {"0", 0},          {"3-1", 0}, {"1-", 0},   {"-2", 0}, {"2-2", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<FrameRange> ranges;
+        bool ok = ParseFrameList(c.list, &ranges);
+        EXPECT_EQ(ok ? ranges.size() : 0u, c.ranges) << c.list;
+    }
+}
+
+} // namespace

@@ -1,12 +1,15 @@
-// The fuzz targets of the best-score file, the WAVE resources, the bitmaps, the music file and the
-// settings file in the normal run: every seed and every input that ever made a target fail is
-// replayed through the same entry; the libFuzzer targets themselves run for a bounded time when
-// clang-14 is there to build them; and the whole game runs on damaged sheets and sounds as it runs
-// on missing ones.
+// The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file (read
+// only, and played), the input script, the command line and the settings file in the normal run:
+// every seed and every input that ever made a target fail is replayed through the same entry; the
+// libFuzzer targets themselves run for a bounded time when clang-14 is there to build them; and
+// the whole game runs on damaged sheets and sounds as it runs on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
+#include "fuzz/command_line_fuzz.cpp"
+#include "fuzz/input_script_fuzz.cpp"
 #include "fuzz/music_fuzz.cpp"
+#include "fuzz/music_load_fuzz.cpp"
 #include "fuzz/settings_fuzz.cpp"
 #include "fuzz/wave_fuzz.cpp"
 
@@ -35,8 +38,14 @@ struct FuzzTarget {
     int (*one)(const uint8_t*, size_t);
 };
 const FuzzTarget Targets[] = {
-    {"best_file", BestFileFuzzOne}, {"bitmap", BitmapFuzzOne},     {"wave", WaveFuzzOne},
-    {"music", MusicFuzzOne},        {"settings", SettingsFuzzOne},
+    {"best_file", BestFileFuzzOne},
+    {"bitmap", BitmapFuzzOne},
+    {"wave", WaveFuzzOne},
+    {"music", MusicFuzzOne},
+    {"music_load", MusicLoadFuzzOne},
+    {"input_script", InputScriptFuzzOne},
+    {"command_line", CommandLineFuzzOne},
+    {"settings", SettingsFuzzOne},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) {

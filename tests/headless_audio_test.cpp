@@ -121,12 +121,13 @@ TEST(HeadlessAudio, ARunOfTheGameLeavesAFileEndingAtTheClose) {
     EXPECT_EQ(wav.Frames(), SampleAt(13 * 19 + 1));
 }
 
-TEST(HeadlessAudio, AnUnwritablePathIsReportedAndTheGameStillRuns) {
+TEST(HeadlessAudio, AnUnwritablePathIsRefusedBeforeTheFirstFrame) {
     std::string dir = MakeTempDir();
     ASSERT_FALSE(dir.empty());
     GameRun run = RunGameProcess(dir, {"--headless", "--frames", "3", "--audio", "no-such-dir/out.wav"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_NE(run.err.find("cannot write no-such-dir/out.wav"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("cannot write --audio no-such-dir/out.wav"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("frames"), std::string::npos) << run.out;
 }
 
 // The player's volume settings, on a match with music: music_volume = 50 leaves the effects as

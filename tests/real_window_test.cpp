@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -438,6 +439,33 @@ TEST_F(RealWindowTest, TheKeypadWithoutNumLockWhenTheSettingsSaySo) {
     StartPlaying();
     EXPECT_EQ(DartsAfter({"KP_Down", "KP_End"}, "keypad"), std::vector<bool>({true, true, false}));
     QuitAndExpectBest(FreshBest);
+}
+
+// The signals a desktop or a terminal sends: SIGTERM (logging out, kill) and SIGINT (Ctrl+C) close
+// the game in order, as the window's close button does, and the best is saved; SIGKILL cannot be
+// caught, and the run keeps nothing.
+TEST_F(RealWindowTest, SignalsThatCloseInOrderSaveTheBest) {
+    struct Case {
+        int signal;
+        bool saves;
+    } cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGKILL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        std::filesystem::remove(dir + "/MorBest.dat");
+        std::filesystem::remove(FrameLog());
+        StartGame({"--window=1"});
+        WaitFrames(20);
+        ASSERT_EQ(kill(game.pid, c.signal), 0);
+        ASSERT_TRUE(WaitChild(&game, 60000)) << "the game did not end";
+        if (c.saves) {
+            EXPECT_EQ(game.status, 0) << ReadFile(dir + "/stderr.txt");
+            EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), FreshBest);
+        } else {
+            EXPECT_FALSE(FileExists(dir + "/MorBest.dat"));
+        }
+        KillChild(&game);
+        game = Child{};
+    }
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "platform/warn.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
+
+// The exit statuses besides 0 and the 1 of no display.
+constexpr int STATUS_BAD_ARGUMENTS = 2;
+constexpr int STATUS_OUTPUT_FAILED = 3;
 
 void PrintUsage(FILE* to) {
     std::fprintf(to, "usage: morvelin [--window[=N]] [--config FILE] [--print-config]\n"
@@ -38,18 +41,20 @@ Settings ReadSettings(const PlatformOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage(stdout);
-            return 0;
-        }
+    if (AsksForHelp(argc, argv)) {
+        PrintUsage(stdout);
+        return 0;
     }
     std::string error;
     PlatformOptions& options = Platform();
     if (!ParseCommandLine(argc, argv, &options, &error)) {
         Warn("%s", error.c_str());
         PrintUsage(stderr);
-        return 2;
+        return STATUS_BAD_ARGUMENTS;
+    }
+    if (!LoadInputScript(&Platform(), &error) || !PrepareOutputs(Platform(), &error)) {
+        Warn("%s", error.c_str());
+        return STATUS_BAD_ARGUMENTS;
     }
     Settings settings = ReadSettings(options);
     if (options.printConfig) {
@@ -66,5 +71,7 @@ int main(int argc, char** argv) {
     UseSettings(settings);
     int status = WinMain();
     if (options.headless) std::printf("frames %d\n", HeadlessFramesShown());
+    // A run whose frames or sound could not all be written is no success, though it played out.
+    if (status == 0 && HeadlessOutputFailed()) status = STATUS_OUTPUT_FAILED;
     return status;
 }

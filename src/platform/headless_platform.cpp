@@ -9,7 +9,10 @@
 #include "platform/sound_mixer.h"
 #include "platform/warn.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,6 +22,7 @@ struct HeadlessState {
     int framesInjected; // the last frame whose scripted events are queued
     size_t nextEvent;
     size_t nextPadEvent;
+    bool outputFailed;
 };
 
 HeadlessState Headless;
@@ -57,6 +61,12 @@ void HeadlessAdvanceTicks(uint32_t ms) {
 int HeadlessFramesShown() {
     return Headless.framesShown;
 }
+bool HeadlessOutputFailed() {
+    return Headless.outputFailed;
+}
+void NoteHeadlessOutputFailed() {
+    Headless.outputFailed = true;
+}
 
 void HeadlessPumpInput() {
     const PlatformOptions& options = Platform();
@@ -86,9 +96,15 @@ void HeadlessPresent(const uint8_t*, const PaletteEntry*, bool isFrame) {
     const PlatformOptions& options = Platform();
     LogResidentMemory(frame, options.frames);
     if (!options.captureDir.empty() && IsCaptured(frame)) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/frame-%06d.png", options.captureDir.c_str(), frame);
-        if (!WritePng(path, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", path);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+        std::string path = options.captureDir + name;
+        errno = 0;
+        if (!WritePng(path.c_str(), ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) {
+            Warn("cannot write %s: %s", path.c_str(),
+                 errno != 0 ? std::strerror(errno) : "the picture could not be written");
+            NoteHeadlessOutputFailed();
+        }
     }
 }
 

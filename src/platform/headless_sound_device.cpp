@@ -58,7 +58,7 @@ bool HeadlessOpenSound() {
         if (Sound.file)
             WriteWavHeader(Sound.file, 0); // the sizes are written again at the close
         else
-            Warn("cannot write %s", path.c_str());
+            Sound.writeFailed = true;
     }
     return true;
 }
@@ -80,8 +80,12 @@ void HeadlessCloseSound() {
         if (std::fseek(Sound.file, 0, SEEK_SET) != 0) Sound.writeFailed = true;
         WriteWavHeader(Sound.file, Sound.mixedFrames);
         if (std::fclose(Sound.file) != 0) Sound.writeFailed = true;
-        if (Sound.writeFailed) Warn("cannot write %s", Platform().audioPath.c_str());
         Sound.file = nullptr;
+    }
+    if (Sound.writeFailed) {
+        Warn("cannot write %s", Platform().audioPath.c_str());
+        NoteHeadlessOutputFailed();
+        Sound.writeFailed = false;
     }
     Sound.open = false;
 }

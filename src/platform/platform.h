@@ -36,6 +36,7 @@ struct PlatformOptions {
     int windowScale = 0;   // 0: full screen; N: an ordinary window N times the picture
     std::string audioPath; // headless: everything played, as a WAV
     int frames = 3600;     // headless: the close command comes with the events of this frame
+    std::string inputPath; // headless: the script file the events come from
     std::vector<ScriptEvent> script;
     std::vector<PadScriptEvent> padScript;
     std::vector<FrameRange> capture;
@@ -55,3 +56,6 @@ void ChooseBackend(bool headless);
 
 // Headless: frames shown so far (flips of the frame loop), and whether frame n is to be captured.
 int HeadlessFramesShown();
+// Headless: true once a captured frame or the sound file could not be written (said on stderr).
+bool HeadlessOutputFailed();
+void NoteHeadlessOutputFailed();

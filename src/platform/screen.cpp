@@ -88,9 +88,7 @@ void ShowMessageBox(const char* text, const char* caption) {
 
 namespace {
 
-bool WritePngChannels(const char* path, const uint8_t* pixels, int width, int height, int channels) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
+bool WritePngChannels(FILE* file, const uint8_t* pixels, int width, int height, int channels) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
@@ -112,9 +110,15 @@ bool WritePngChannels(const char* path, const uint8_t* pixels, int width, int he
 } // namespace
 
 bool WritePng(const char* path, const uint8_t* rgb, int width, int height) {
-    return WritePngChannels(path, rgb, width, height, 3);
+    FILE* file = std::fopen(path, "wb");
+    return file && WritePngChannels(file, rgb, width, height, 3);
+}
+
+bool WritePngStream(FILE* file, const uint8_t* rgb, int width, int height) {
+    return WritePngChannels(file, rgb, width, height, 3);
 }
 
 bool WritePngRgba(const char* path, const uint8_t* rgba, int width, int height) {
-    return WritePngChannels(path, rgba, width, height, 4);
+    FILE* file = std::fopen(path, "wb");
+    return file && WritePngChannels(file, rgba, width, height, 4);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct PaletteEntry {
     uint8_t red;
@@ -33,5 +34,7 @@ void ShowMessageBox(const char* text, const char* caption);
 const uint8_t* ShownPictureRgb();
 // Writes an RGB picture as a PNG file; false on failure.
 bool WritePng(const char* path, const uint8_t* rgb, int width, int height);
+// The same into a file already open, which it closes.
+bool WritePngStream(std::FILE* file, const uint8_t* rgb, int width, int height);
 // The same with an alpha channel (4 bytes a pixel).
 bool WritePngRgba(const char* path, const uint8_t* rgba, int width, int height);

@@ -10,10 +10,12 @@
 // softpipe or swrast, as on any machine without a graphics card), the first way costs a fraction
 // of the time and memory, so that is what "auto" takes there.
 #include "platform/backend.h"
+#include "platform/focus_filter.h"
 #include "platform/gamepad.h"
 #include "platform/input_bindings.h"
 #include "platform/palette_convert.h"
 #include "platform/platform.h"
+#include "platform/screenshot.h"
 #include "platform/settings.h"
 #include "platform/sound_mixer.h"
 #include "platform/warn.h"
@@ -65,6 +67,7 @@ struct SdlState {
     uint32_t colours[256];
     bool coloursMade;
     SDL_Joystick* joystick;
+    FocusState focus; // the game's view of the keyboard focus, for the releases it may see
 };
 
 SdlState Sdl;
@@ -98,18 +101,10 @@ void ToggleFullScreen() {
     }
 }
 
-// F12: the picture on screen as "morvelin-NNN.png" in the current directory, the next free number.
+// F12: the picture on screen as "morvelin-NNN.png" in the current directory.
 void SaveScreenshot() {
-    char name[32];
-    for (int n = 1; n < 1000; ++n) {
-        std::snprintf(name, sizeof name, "morvelin-%03d.png", n);
-        struct stat info;
-        if (stat(name, &info) == 0) continue;
-        // Only now: the frames themselves need no RGB picture.
-        if (!WritePng(name, ShownPictureRgb(), SCREEN_WIDTH, SCREEN_HEIGHT)) Warn("cannot write %s", name);
-        return;
-    }
-    Warn("no screenshot: morvelin-001.png to morvelin-999.png all exist");
+    // Only now: the frames themselves need no RGB picture.
+    SaveNumberedScreenshot(ShownPictureRgb());
 }
 
 // The window's surface as it is now: after every change of size SDL makes a new one, on which
@@ -351,6 +346,7 @@ bool SdlCreateWindow() {
         return false;
     }
     Sdl.videoStarted = true;
+    Sdl.focus = FocusState{};
     // Gamepads are this version's way in; without SDL's controllers the keyboard serves alone.
     StartGamepads();
     int display = ChosenDisplay();
@@ -438,46 +434,83 @@ void SdlSleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
 }
 
+namespace {
+
+// What the focus filter needs to know of an event.
+SeenInput SeenOf(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        return SeenInput::KeyDown;
+    case SDL_KEYUP:
+        return SeenInput::KeyUp;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return SeenInput::FocusLost;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return SeenInput::FocusGained;
+        return SeenInput::Other;
+    default:
+        return SeenInput::Other;
+    }
+}
+
+void HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        PushInputEvent(InputKind::Close, GameKey::None);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
+        // An uncovered window needs its border again.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Sdl.wholeSurface = true;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const SDL_Keysym& key = event.key.keysym;
+        bool down = event.type == SDL_KEYDOWN;
+        if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
+            if (down) PushInputEvent(InputKind::Close, GameKey::None);
+            break;
+        }
+        // The keys as the settings bind them; the conveniences never reach the game's words.
+        int convenience = TranslateKey(key.scancode, key.mod, down, event.key.repeat != 0);
+        if (convenience == INPUT_FULLSCREEN) ToggleFullScreen();
+        if (convenience == INPUT_SCREENSHOT) SaveScreenshot();
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        InputKind kind = event.type == SDL_MOUSEBUTTONDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            PushInputEvent(kind, GameKey::LeftButton);
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            PushInputEvent(kind, GameKey::RightButton);
+        break;
+    }
+    default:
+        HandleGamepadEvent(event);
+        break;
+    }
+}
+
+} // namespace
+
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
-            PushInputEvent(InputKind::Close, GameKey::None);
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
-            // An uncovered window needs its border again.
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Sdl.wholeSurface = true;
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const SDL_Keysym& key = event.key.keysym;
-            bool down = event.type == SDL_KEYDOWN;
-            if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
-                if (down) PushInputEvent(InputKind::Close, GameKey::None);
-                break;
-            }
-            // The keys as the settings bind them; the conveniences never reach the game's words.
-            int convenience = TranslateKey(key.scancode, key.mod, down, event.key.repeat != 0);
-            if (convenience == INPUT_FULLSCREEN) ToggleFullScreen();
-            if (convenience == INPUT_SCREENSHOT) SaveScreenshot();
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            InputKind kind = event.type == SDL_MOUSEBUTTONDOWN ? InputKind::KeyDown : InputKind::KeyUp;
-            if (event.button.button == SDL_BUTTON_LEFT)
-                PushInputEvent(kind, GameKey::LeftButton);
-            else if (event.button.button == SDL_BUTTON_RIGHT)
-                PushInputEvent(kind, GameKey::RightButton);
-            break;
-        }
-        default:
-            HandleGamepadEvent(event);
-            break;
-        }
+    // Taken in batches, so that the releases SDL makes up as the focus goes, which come just
+    // before the focus-lost event, are seen together with it.
+    constexpr int BATCH = 256;
+    static SDL_Event batch[BATCH];
+    SeenInput seen[BATCH];
+    bool pass[BATCH];
+    SDL_PumpEvents();
+    for (;;) {
+        int count = SDL_PeepEvents(batch, BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (count <= 0) break;
+        for (int i = 0; i < count; ++i)
+            seen[i] = SeenOf(batch[i]);
+        FilterFocusReleases(&Sdl.focus, seen, pass, count);
+        for (int i = 0; i < count; ++i)
+            if (pass[i]) HandleEvent(batch[i]);
+        if (count < BATCH) break;
     }
 }
 

@@ -1,0 +1,25 @@
+// The player's small files (the best score): read without ever waiting on something that is not
+// a file, and replaced whole, so that neither a crash nor a planted link nor an odd directory
+// costs what was stored. Every save that does not go as it should says so on standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class SavedFileRead {
+    Missing,    // no such file, or it cannot be opened
+    NotRegular, // a FIFO, device, directory or socket: never opened for reading
+    Read,
+};
+
+// Reads at most `room` bytes of the file `name` into `out` and sets `*got` to the number read.
+// Links are followed; anything that is not a regular file is left alone.
+SavedFileRead ReadSavedFile(const char* name, uint8_t* out, size_t room, size_t* got);
+
+// Replaces the contents of `name` by `count` bytes. A link keeps its place and the file it points
+// to takes the bytes. The new contents go into a fresh uniquely named file beside the target
+// (never through a link), which then takes the target's name, mode and, where the process may
+// set it, owner. Where no such file can be made (a directory the player cannot write) the
+// target is written in place. A target that is not a regular file, or that is read-only, is
+// never touched. True when the bytes were stored.
+bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count);
