@@ -5,7 +5,8 @@ set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libinih-dev libx11-dev libxext-dev libxrender-dev \
     googletest libgtest-dev libbenchmark-dev \
-    xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont
+    xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont \
+    pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON -DMORVELIN_WERROR=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -241,6 +241,51 @@ TEST(SdlSoundDevice, TheCallbackMixesWhatIsPlayed) {
     EXPECT_FALSE(QuerySoundBuffer(id).exists);
 }
 
+// The callback's thread mixes while the game's thread restarts, stops, pans and asks: every
+// command takes the audio lock, so the two never meet in a half-changed buffer (ThreadSanitizer
+// in scripts/tsan.sh watches this). A stopped buffer stays where it stopped, a restart is
+// mixed from its first sample.
+TEST(SdlSoundDevice, TheGameThreadAndTheCallbackShareTheMixer) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ChooseBackend(false);
+    ASSERT_TRUE(OpenSoundDevice());
+    SoundDeviceInfo info{};
+    ASSERT_TRUE(QuerySoundDevice(&info));
+    ASSERT_STREQ(info.driver, "dummy"); // a callback thread of its own
+    std::vector<SoundBufferId> ids;
+    for (int i = 0; i < 16; ++i) {
+        ids.push_back(CreateSoundBuffer(400 + 97 * i));
+        ASSERT_NE(ids.back(), NO_SOUND_BUFFER);
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    int round = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        SoundBufferId id = ids[round % ids.size()];
+        switch (round % 4) {
+        case 0:
+            StopSoundBuffer(id);
+            RewindSoundBuffer(id);
+            PlaySoundBuffer(id, round % 8 == 0);
+            break;
+        case 1:
+            SetSoundBufferPan(id, (round * 37) % 20001 - 10000);
+            SetSoundBufferVolume(id, -(round * 11) % 10001);
+            break;
+        case 2: {
+            StopSoundBuffer(id);
+            uint32_t stoppedAt = QuerySoundBuffer(id).position;
+            EXPECT_EQ(QuerySoundBuffer(id).position, stoppedAt);
+            break;
+        }
+        default:
+            EXPECT_LT(QuerySoundBuffer(id).position, QuerySoundBuffer(id).length);
+            break;
+        }
+        if (++round % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    CloseSoundDevice();
+}
+
 TEST(SdlSoundDevice, NoDriverMeansNoDevice) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ChooseBackend(false);

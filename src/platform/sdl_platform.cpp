@@ -495,6 +495,7 @@ void HandleEvent(const SDL_Event& event) {
 
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
+    SdlKeepSoundAlive();
     // Taken in batches, so that the releases SDL makes up as the focus goes, which come just
     // before the focus-lost event, are seen together with it.
     constexpr int BATCH = 256;

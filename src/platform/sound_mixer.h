@@ -35,11 +35,14 @@ void MixerGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right);
 void MixStereo(int16_t* out, uint32_t frames);
 
 // The back-ends of the device.
+// True unless the driver asked for does not exist: with no output yet the game starts silent.
 bool SdlOpenSound();
 void SdlCloseSound();
 void SdlLockSound();
 void SdlUnlockSound();
-bool SdlSoundInfo(SoundDeviceInfo* info);
+bool SdlSoundInfo(SoundDeviceInfo* info); // false while no output answers
+// From the frame loop's pump: notices an output that went away and tries the default one again.
+void SdlKeepSoundAlive();
 
 bool HeadlessOpenSound();
 void HeadlessCloseSound();
