@@ -248,12 +248,13 @@ class RealWindowTest : public ::testing::Test {
 
     // The dart of a lane, pinned at any height of its column, as the BACK palette shows it; the
     // points label may hide a little of a dart caught high.
+    // A dart caught high in the centre lane slips under the game label, drawn over the lanes:
+    // only the dart's pixels outside the label have to match.
     static bool DartIn(const RgbImage& picture, int lane) {
         const Surface* sheet = Display().SurfaceTable[SHEET_DART];
-        int opaque = 0, best = 0;
+        constexpr int LabelLeft = 128, LabelTop = 8, LabelRight = 192, LabelBottom = 24;
         for (int top = -32; top < 240; ++top) {
-            int matched = 0;
-            opaque = 0;
+            int matched = 0, opaque = 0, visible = 0;
             for (int dy = 0; dy < 32; ++dy)
                 for (int dx = 0; dx < 32; ++dx) {
                     uint8_t index = sheet->pixels[dy * sheet->width + dx];
@@ -261,13 +262,15 @@ class RealWindowTest : public ::testing::Test {
                     ++opaque;
                     int x = LaneLeftPx[lane] - 18 + dx, y = top + dy;
                     if (x < 0 || y < 0 || x >= 320 || y >= 240) continue;
+                    if (x >= LabelLeft && x < LabelRight && y >= LabelTop && y < LabelBottom) continue;
+                    ++visible;
                     const PaletteEntry& c = Display().PaletteEntries[index];
                     if (picture.At(x, y) == ((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue))
                         ++matched;
                 }
-            best = std::max(best, matched);
+            if (opaque > 0 && visible * 2 >= opaque && matched * 100 >= visible * 70) return true;
         }
-        return opaque > 0 && best * 100 >= opaque * 70;
+        return false;
     }
 
     void Type(const char* keysym) { ASSERT_TRUE(HoldKey(display, keysym)) << keysym; }
