@@ -7,6 +7,8 @@ sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev 
     googletest libgtest-dev libbenchmark-dev \
     xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont \
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
+# The browser tests need emscripten, chromium and playwright-core; without them they skip.
+sh scripts/web.sh --test-tools --tools-only || echo "the browser tests will skip: their tools cannot be installed here"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON -DMORVELIN_WERROR=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

@@ -46,6 +46,10 @@ struct PlatformBackend {
 
 extern const PlatformBackend SdlBackend;
 extern const PlatformBackend HeadlessBackend;
+// The browser build's (platform/web/, built by web/ alone): the page's canvas, keys and Web
+// Audio; and the headless one drawing into the canvas and handing each frame to the page.
+extern const PlatformBackend WebBackend;
+const PlatformBackend* WebHeadlessBackend();
 
 // The table in force: the headless one until the entry chooses.
 const PlatformBackend& Backend();

@@ -20,7 +20,11 @@ PlatformOptions& Platform() {
 
 void ChooseBackend(bool headless) {
     Platform().headless = headless;
+#ifdef __EMSCRIPTEN__
+    Choice.chosen = headless ? WebHeadlessBackend() : &WebBackend;
+#else
     Choice.chosen = headless ? &HeadlessBackend : &SdlBackend;
+#endif
     Choice.installed = nullptr;
 }
 

@@ -24,6 +24,28 @@ enum SettingsInput : int {
 constexpr int PAD_INPUT_COUNT = INPUT_QUIT + 1;
 constexpr int MAX_BINDINGS = 8;
 
+// Keys are SDL's scancodes (the USB usage ids) and buttons SDL's game controller buttons; the
+// defaults name these by number, so that the record is the same with and without SDL.
+constexpr int SCANCODE_1 = 30;
+constexpr int SCANCODE_2 = 31;
+constexpr int SCANCODE_3 = 32;
+constexpr int SCANCODE_RETURN = 40;
+constexpr int SCANCODE_ESCAPE = 41;
+constexpr int SCANCODE_SPACE = 44;
+constexpr int SCANCODE_F12 = 69;
+constexpr int SCANCODE_KP_ENTER = 88;
+constexpr int SCANCODE_KP_1 = 89;
+constexpr int SCANCODE_KP_2 = 90;
+constexpr int SCANCODE_KP_3 = 91;
+constexpr int PAD_BUTTON_A = 0;
+constexpr int PAD_BUTTON_B = 1;
+constexpr int PAD_BUTTON_X = 2;
+constexpr int PAD_BUTTON_BACK = 4;
+constexpr int PAD_BUTTON_START = 6;
+constexpr int PAD_BUTTON_DPAD_DOWN = 12;
+constexpr int PAD_BUTTON_DPAD_LEFT = 13;
+constexpr int PAD_BUTTON_DPAD_RIGHT = 14;
+
 // Modifiers a key binding may ask for (either side's key).
 constexpr int KEY_MOD_SHIFT = 1;
 constexpr int KEY_MOD_CTRL = 2;

@@ -1,0 +1,223 @@
+// The page's side of the browser back-end (web_platform.cpp): the yielding sleep, the canvas,
+// the pointer, full screen, and Web Audio fed by our own mixer. The page (web/index.html) may
+// listen through Module.morvelinFrame (each picture shown), Module.morvelinAudio (the sound's
+// context and its output, once open) and Module.morvelinClosed (the game has ended).
+mergeInto(LibraryManager.library, {
+  $MorvelinWeb: {
+    canvas: null,
+    context: null,
+    image: null,
+    channel: null,
+    wake: null,
+    delay: 0,
+    audio: null,
+    output: null,
+    nextFrame: 0, // the audio clock's sample where the next buffer starts
+    rate: 22050,
+    // About 20 ms queued ahead of what the sound card plays: a restart is heard that much later
+    // (14 to 20 ms, in buffers of 128 frames), plus the browser's own output delay.
+    lead: 0.02,
+    restartLead: 0.1,
+  },
+
+  morvelin_web_sleep__deps: ['$MorvelinWeb'],
+  morvelin_web_sleep: function(ms) {
+    Asyncify.handleSleep(function(wakeUp) {
+      var web = MorvelinWeb;
+      if (!web.channel) {
+        // A timer set from a message is not held to 4 ms, as a timer set from a timer is: the
+        // frame wait's 1 ms dozes stay near 1 ms.
+        web.channel = new MessageChannel();
+        web.channel.port1.onmessage = function() {
+          var wake = web.wake;
+          web.wake = null;
+          if (web.delay > 0) setTimeout(wake, web.delay); else wake();
+        };
+      }
+      web.wake = wakeUp;
+      web.delay = ms;
+      web.channel.port2.postMessage(0);
+    });
+  },
+
+  morvelin_web_open_screen__deps: ['$MorvelinWeb'],
+  morvelin_web_open_screen: function() {
+    var web = MorvelinWeb;
+    web.canvas = Module['canvas'] || document.getElementById('screen');
+    if (!web.canvas) return 0;
+    web.canvas.width = 320;
+    web.canvas.height = 240;
+    web.context = web.canvas.getContext('2d', {alpha: false});
+    if (!web.context) return 0;
+    web.image = web.context.createImageData(320, 240);
+    return 1;
+  },
+
+  morvelin_web_show__deps: ['$MorvelinWeb'],
+  morvelin_web_show: function(rgba, isFrame) {
+    var web = MorvelinWeb;
+    if (!web.context) return;
+    web.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 240 * 4));
+    web.context.putImageData(web.image, 0, 0);
+    if (Module['morvelinFrame']) Module['morvelinFrame'](web.context, isFrame != 0);
+  },
+
+  morvelin_web_hide_pointer__deps: ['$MorvelinWeb'],
+  morvelin_web_hide_pointer: function() {
+    var canvas = Module['canvas'] || document.getElementById('screen');
+    if (canvas) canvas.style.cursor = 'none';
+  },
+
+  morvelin_web_closed: function() {
+    if (Module['morvelinClosed']) Module['morvelinClosed']();
+  },
+
+  morvelin_web_message: function(text, caption) {
+    window.alert(UTF8ToString(caption) + '\n\n' + UTF8ToString(text));
+  },
+
+  morvelin_web_toggle_full_screen: function() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      var box = document.getElementById('box') || document.documentElement;
+      if (box.requestFullscreen) box.requestFullscreen();
+    }
+  },
+
+  // The sound card's side, on the audio thread: plays the buffers it was sent, one after the
+  // other, and says how many frames it has played. With none waiting it plays silence and loses
+  // nothing: the next buffer comes late, whole.
+  $MorvelinWorklet: JSON.stringify("class MorvelinOutput extends AudioWorkletProcessor {\n" +
+    "  constructor() { super(); this.queue = []; this.at = 0; this.played = 0;\n" +
+    "    this.port.onmessage = (e) => this.queue.push(e.data); }\n" +
+    "  process(inputs, outputs) {\n" +
+    "    const left = outputs[0][0], right = outputs[0][1] || left;\n" +
+    "    let i = 0;\n" +
+    "    while (i < left.length && this.queue.length) {\n" +
+    "      const b = this.queue[0], n = Math.min(left.length - i, b.left.length - this.at);\n" +
+    "      left.set(b.left.subarray(this.at, this.at + n), i);\n" +
+    "      right.set(b.right.subarray(this.at, this.at + n), i);\n" +
+    "      i += n; this.at += n;\n" +
+    "      if (this.at === b.left.length) { this.queue.shift(); this.at = 0; }\n" +
+    "    }\n" +
+    "    this.played += i;\n" +
+    "    this.port.postMessage(this.played);\n" +
+    "    return true;\n" +
+    "  }\n" +
+    "}\n" +
+    "registerProcessor('morvelin-output', MorvelinOutput);\n"),
+
+  morvelin_web_audio_open__deps: ['$MorvelinWeb', '$MorvelinWorklet'],
+  morvelin_web_audio_open: function(rate) {
+    var web = MorvelinWeb;
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    var audio;
+    try {
+      audio = new Context({sampleRate: rate, latencyHint: 'interactive'});
+    } catch (e) {
+      audio = new Context({latencyHint: 'interactive'}); // the buffers then are resampled
+    }
+    web.audio = audio;
+    web.rate = rate;
+    web.output = audio.createGain();
+    web.output.connect(audio.destination);
+    web.nextFrame = 0;
+    web.sent = 0;
+    web.played = 0;
+    web.worklet = null;
+    web.workletPending = false;
+    // An AudioWorklet where the page may have one (a secure page) and the card runs at our rate;
+    // elsewhere buffers scheduled on the audio clock.
+    if (audio.audioWorklet && audio.sampleRate === rate && window.Blob && window.URL) {
+      web.workletPending = true;
+      var url = URL.createObjectURL(new Blob([MorvelinWorklet], {type: 'text/javascript'}));
+      audio.audioWorklet.addModule(url).then(function() {
+        var node = new AudioWorkletNode(audio, 'morvelin-output', {numberOfInputs: 0, outputChannelCount: [2]});
+        node.port.onmessage = function(e) { web.played = e.data; };
+        node.connect(web.output);
+        web.worklet = node;
+        web.workletPending = false;
+      }, function() {
+        web.workletPending = false;
+      });
+    }
+    // Browsers start sound only on a gesture of the player: the first key press or click.
+    web.start = function() {
+      if (audio.state !== 'running') audio.resume();
+    };
+    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+      window.addEventListener(type, web.start, true);
+    });
+    if (Module['morvelinAudio']) Module['morvelinAudio'](audio, web.output);
+    return 1;
+  },
+
+  morvelin_web_audio_wanted__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_wanted: function(chunk) {
+    var web = MorvelinWeb;
+    var audio = web.audio;
+    if (!audio || audio.state !== 'running' || web.workletPending) return 0;
+    var frames;
+    if (web.worklet) {
+      frames = Math.floor((web.lead * web.rate - (web.sent - web.played)) / chunk) * chunk;
+      return frames > 0 ? frames : 0;
+    }
+    var now = audio.currentTime * web.rate;
+    // The first start, or the page held too long: go on well ahead of what plays, as the clock
+    // of a sound card just started leaps, and a buffer given a moment already past loses what
+    // it should have played by then. The queue then shrinks to the lead as the clock moves.
+    // Buffers start on whole samples of the clock, so that none is played between two samples.
+    if (web.nextFrame < now + 128) web.nextFrame = Math.ceil(now + web.restartLead * web.rate);
+    frames = Math.floor((now + web.lead * web.rate - web.nextFrame) / chunk) * chunk;
+    return frames > 0 ? frames : 0;
+  },
+
+  // At each sound command: how far ahead of the sound card it will take effect, for the page.
+  morvelin_web_audio_command__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_command: function() {
+    var web = MorvelinWeb;
+    var audio = web.audio;
+    if (!audio || audio.state !== 'running' || !Module['morvelinSoundCommand']) return;
+    var ahead = web.worklet ? (web.sent - web.played) / web.rate : web.nextFrame / web.rate - audio.currentTime;
+    Module['morvelinSoundCommand'](1000 * ahead, 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)));
+  },
+
+  morvelin_web_audio_queue__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_queue: function(samples, frames) {
+    var web = MorvelinWeb;
+    var audio = web.audio;
+    var left = new Float32Array(frames);
+    var right = new Float32Array(frames);
+    var at = samples >> 1;
+    for (var i = 0; i < frames; ++i) {
+      left[i] = HEAP16[at + 2 * i] / 32768;
+      right[i] = HEAP16[at + 2 * i + 1] / 32768;
+    }
+    if (web.worklet) {
+      web.worklet.port.postMessage({left: left, right: right}, [left.buffer, right.buffer]);
+      web.sent += frames;
+      return;
+    }
+    var buffer = audio.createBuffer(2, frames, web.rate);
+    buffer.copyToChannel(left, 0);
+    buffer.copyToChannel(right, 1);
+    var source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(web.output);
+    source.start(web.nextFrame / web.rate);
+    web.nextFrame += frames;
+  },
+
+  morvelin_web_audio_close__deps: ['$MorvelinWeb'],
+  morvelin_web_audio_close: function() {
+    var web = MorvelinWeb;
+    if (!web.audio) return;
+    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+      window.removeEventListener(type, web.start, true);
+    });
+    web.audio.close();
+    web.audio = null;
+  },
+});

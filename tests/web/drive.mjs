@@ -1,0 +1,221 @@
+// Drives the browser build in the system's headless Chromium for the tests (tests/web_test.cpp)
+// and for the figures of the README: serves the static folder on loopback, opens the page and
+// writes what it saw into an output folder.
+//
+//   node drive.mjs same SITE OUT FRAMES SCRIPT   a headless run: digests.txt, frame-N.rgb, best.bin
+//   node drive.mjs realtime SITE OUT BEST        keys in real time: title-*.rgb, dart.rgb, best-*.bin
+//   node drive.mjs sound SITE OUT                the sound at the first gesture: sound.txt
+//   node drive.mjs measure SITE OUT              load to first frame, frames per second, CPU
+import {chromium} from 'playwright-core';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+const [mode, site, out, ...rest] = process.argv.slice(2);
+const browserPath = process.env.MORVELIN_CHROMIUM || '/usr/bin/chromium';
+
+function serve(root) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    fs.readFile(file, (error, data) => {
+      if (error) { response.writeHead(404); response.end(); return; }
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                               'Cache-Control': 'no-store'});
+      response.end(data);
+    });
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(out, 'profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: browserPath,
+    headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+           '--disable-sync', '--autoplay-policy=document-user-activation-required'],
+    // Playwright lets pages play sound without a gesture; the page is to wait for one.
+    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
+  });
+  return context;
+}
+
+async function framesAtLeast(page, n, timeout = 60000) {
+  await page.waitForFunction(n => window.morvelin && window.morvelin.frames >= n, n, {timeout, polling: 20});
+}
+
+async function canvasRgb(page) {
+  const bytes = await page.evaluate(() => {
+    const rgba = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
+    const rgb = new Array(320 * 240 * 3);
+    for (let i = 0, j = 0; i < rgba.length; i += 4) { rgb[j++] = rgba[i]; rgb[j++] = rgba[i + 1]; rgb[j++] = rgba[i + 2]; }
+    return rgb;
+  });
+  return Buffer.from(bytes);
+}
+
+// A key held for two frames or so, as a player's finger holds it: a key pressed and let go within
+// one frame's wait leaves no trace in the game, natively too.
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(40);
+  await page.keyboard.up(key);
+}
+
+// A keypad digit with Num Lock on, which playwright's keyboard cannot give (its keypad is that of
+// Num Lock off): the same trusted key events, through the browser's own input of the protocol.
+async function tapPad(page, digit) {
+  const cdp = await page.context().newCDPSession(page);
+  const key = {code: `Numpad${digit}`, key: `${digit}`, text: `${digit}`, windowsVirtualKeyCode: 96 + digit,
+               nativeVirtualKeyCode: 96 + digit, location: 3};
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', ...key});
+  await page.waitForTimeout(40);
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+  await cdp.detach();
+}
+
+async function bestBytes(page) {
+  const text = await page.evaluate(() => localStorage.getItem('MorBest.dat'));
+  return text === null ? Buffer.alloc(0) : Buffer.from(text, 'base64');
+}
+
+async function same(page, base, frames, script) {
+  const query = new URLSearchParams({frames, input: script, digest: '1', keep: process.env.MORVELIN_WEB_KEEP || '50'});
+  await page.goto(`${base}/?${query}`);
+  await page.waitForFunction(() => window.morvelin && window.morvelin.closed, null, {timeout: 150000, polling: 100});
+  const digests = await page.evaluate(() => window.morvelin.digests);
+  fs.writeFileSync(path.join(out, 'digests.txt'), digests.join('\n') + '\n');
+  const kept = await page.evaluate(() => Object.keys(window.morvelin.kept));
+  for (const n of kept) {
+    const text = await page.evaluate(n => {
+      const bytes = window.morvelin.kept[n];
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(binary);
+    }, n);
+    fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(text, 'base64'));
+  }
+  fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page));
+}
+
+async function realtime(page, base, bestBase64) {
+  await page.goto(`${base}/`);
+  // The title stands still from its 64th frame.
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title-fresh.rgb'), await canvasRgb(page));
+  await tap(page, 'Space');
+  const pressed = await page.evaluate(() => window.morvelin.frames);
+  // The closing wipe takes 21 frames; the throw comes early in the game, long before any lane
+  // can sound GO (30 frames at the soonest): a foul, whose dart stands where the native one does.
+  await framesAtLeast(page, pressed + 24);
+  await tapPad(page, 2);
+  const thrown = await page.evaluate(() => window.morvelin.frames);
+  await framesAtLeast(page, thrown + 4);
+  fs.writeFileSync(path.join(out, 'dart.rgb'), await canvasRgb(page));
+  fs.writeFileSync(path.join(out, 'frames.txt'), `space ${pressed}\nthrown ${thrown}\n`);
+  await tap(page, 'Escape');
+  await page.waitForFunction(() => window.morvelin.closed, null, {timeout: 10000});
+  fs.writeFileSync(path.join(out, 'best-after-quit.bin'), await bestBytes(page));
+  // A best of its own, kept across reloads and written back at the close.
+  await page.evaluate(text => localStorage.setItem('MorBest.dat', text), bestBase64);
+  await page.reload();
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title-kept.rgb'), await canvasRgb(page));
+  await tap(page, 'Escape');
+  await page.waitForFunction(() => window.morvelin.closed, null, {timeout: 10000});
+  fs.writeFileSync(path.join(out, 'best-kept.bin'), await bestBytes(page));
+  await page.reload();
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title-reloaded.rgb'), await canvasRgb(page));
+}
+
+async function sound(page, base) {
+  await page.goto(`${base}/?record=1`);
+  await framesAtLeast(page, 80);
+  const before = await page.evaluate(() => window.morvelin.audio.state);
+  const box = await page.locator('#screen').boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => window.morvelin.audio.state === 'running', null, {timeout: 10000});
+  await page.waitForTimeout(1500);
+  const result = await page.evaluate(() => {
+    const m = window.morvelin;
+    const blocks = m.recording;
+    const rate = m.audio.sampleRate;
+    const samples = [];
+    let onset = null;
+    for (const block of blocks) {
+      for (let i = 0; i < block.left.length; ++i) {
+        if (onset === null && Math.abs(block.left[i]) > 0) {
+          onset = {time: block.time + i / rate, stampContext: block.stampContext, stampMs: block.stampMs};
+        }
+        if (onset !== null) samples.push(Math.round(block.left[i] * 32768));
+      }
+    }
+    let latencyMs = null;
+    if (onset && onset.stampContext !== undefined) {
+      // The onset on the audio clock, as page time, less the gesture's page time.
+      const onsetMs = onset.stampMs + (onset.time - onset.stampContext) * 1000;
+      latencyMs = onsetMs - m.gestureMs + (m.audio.outputLatency || 0) * 1000;
+    }
+    return {rate, samples, latencyMs, baseLatencyMs: (m.audio.baseLatency || 0) * 1000,
+            outputLatencyMs: (m.audio.outputLatency || 0) * 1000};
+  });
+  fs.writeFileSync(path.join(out, 'sound.txt'),
+                   `before ${before}\nrate ${result.rate}\nlatency_ms ${result.latencyMs}\n` +
+                   `base_latency_ms ${result.baseLatencyMs}\noutput_latency_ms ${result.outputLatencyMs}\n` +
+                   `samples ${result.samples.join(' ')}\n`);
+}
+
+async function measure(page, base) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 1);
+  const firstFrameMs = await page.evaluate(() => window.morvelin.firstFrameMs);
+  await tap(page, 'Space');
+  await framesAtLeast(page, 100);
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
+  await page.evaluate(() => { window.morvelin.commandToSoundMs = []; });
+  const start = await metric();
+  const f0 = await page.evaluate(() => window.morvelin.frames);
+  const t0 = Date.now();
+  await page.waitForTimeout(5000);
+  const end = await metric();
+  const f1 = await page.evaluate(() => window.morvelin.frames);
+  const seconds = (Date.now() - t0) / 1000;
+  const latency = await page.evaluate(() => {
+    const list = window.morvelin.commandToSoundMs || [];
+    const sorted = list.map(c => c.queued).sort((a, b) => a - b);
+    return {count: list.length, min: sorted[0].toFixed(1), median: sorted[Math.floor(sorted.length / 2)].toFixed(1),
+            max: sorted[sorted.length - 1].toFixed(1), browser: list.length ? list[list.length - 1].browser.toFixed(1) : 0};
+  });
+  fs.writeFileSync(path.join(out, 'measure.txt'),
+                   `first_frame_ms ${firstFrameMs.toFixed(1)}\nframes_per_second ${((f1 - f0) / seconds).toFixed(1)}\n` +
+                   `main_thread_busy_percent ${(100 * (end.TaskDuration - start.TaskDuration) / seconds).toFixed(1)}\n` +
+                   `command_to_queue_out_ms count ${latency.count} min ${latency.min} median ${latency.median} max ${latency.max}\n` +
+                   `browser_output_latency_ms ${latency.browser}\n`);
+}
+
+const server = await serve(site);
+const base = `http://127.0.0.1:${server.address().port}`;
+const context = await launch();
+let status = 0;
+try {
+  const page = context.pages()[0] || await context.newPage();
+  page.on('console', message => { if (process.env.MORVELIN_WEB_VERBOSE) console.error('page:', message.text()); });
+  page.on('pageerror', error => console.error('page error:', error.message));
+  if (mode === 'same') await same(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'));
+  else if (mode === 'realtime') await realtime(page, base, rest[0]);
+  else if (mode === 'sound') await sound(page, base);
+  else if (mode === 'measure') await measure(page, base);
+  else throw new Error(`unknown mode ${mode}`);
+} catch (error) {
+  console.error(error.stack || String(error));
+  status = 1;
+} finally {
+  await context.close();
+  server.close();
+}
+process.exit(status);

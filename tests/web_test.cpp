@@ -1,0 +1,275 @@
+// The browser build against the native game, in the system's headless Chromium driven by
+// tests/web/drive.mjs: a whole scripted match drawn frame for frame as the native headless run
+// draws it, with the same "MorBest.dat" bytes; the page played with real keys in real time, the
+// best kept across reloads; and the creature's voice sounding at the first gesture. The browser
+// build is cached in build-web/ (scripts/web.sh); the tests skip where emscripten, chromium or
+// playwright-core are missing (scripts/test.sh installs them where it can).
+#include "platform/sound_mixer.h"
+#include "sound/sound_table.h"
+#include "support/headless_start.h"
+#include "support/png_read.h"
+#include "support/run_game_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string Root = MORVELIN_SOURCE_DIR;
+const std::string Site = Root + "/build-web/site";
+
+struct Shell {
+    int status;
+    std::string output;
+};
+
+Shell RunShell(const std::string& command) {
+    Shell result{-1, ""};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Why the browser tests cannot run here, or "" when they can.
+std::string MissingTools() {
+    if (RunShell("command -v em++").status != 0) return "emscripten is not installed";
+    if (RunShell("command -v node").status != 0) return "node is not installed";
+    if (RunShell("test -x /usr/bin/chromium").status != 0) return "chromium is not installed";
+    if (!FileExists(Root + "/tests/web/node_modules/playwright-core/package.json"))
+        return "playwright-core is not installed (sh scripts/web.sh --test-tools)";
+    return "";
+}
+
+// The cached browser build brought up to date, one test program at a time.
+Shell BuildSite() {
+    int lock = open((Root + "/.web-build.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    Shell build = RunShell("sh '" + Root + "/scripts/web.sh'");
+    if (lock >= 0) close(lock);
+    return build;
+}
+
+class WebBuild : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string missing = MissingTools();
+        if (!missing.empty()) GTEST_SKIP() << "no browser test: " << missing;
+        Shell build = BuildSite();
+        ASSERT_EQ(build.status, 0) << build.output;
+        out = MakeTempDir();
+    }
+    // Runs the driver in `mode`; its files land in `out`.
+    void Drive(const std::string& mode, const std::string& arguments) {
+        Shell run = RunShell("cd '" + Root + "/tests/web' && node drive.mjs " + mode + " '" + Site + "' '" +
+                             out + "' " + arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    std::string out;
+};
+
+std::string Digest(const std::vector<uint8_t>& rgb) {
+    // As the page's digest: FNV-1a over the RGB bytes, twice with different starts.
+    uint32_t a = 0x811c9dc5u, b = 0x01000193u ^ 0x5bd1e995u;
+    for (uint8_t byte : rgb) {
+        a = (a ^ byte) * 0x01000193u;
+        uint32_t old = b;
+        b = ((old ^ byte) * 0x01000193u) ^ (old >> 15);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", a, b);
+    return text;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The native headless game's frames `first`..`last` of a run in `dir`, as RGB.
+std::vector<std::vector<uint8_t>> NativeFrames(const std::string& dir, const std::vector<std::string>& args,
+                                               int first, int last) {
+    // The page has the music built in; the native game finds it beside itself.
+    WriteFile(dir + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--capture", std::to_string(first) + "-" + std::to_string(last), "--out", "."});
+    GameRun run = RunGameProcess(dir, all);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int n = first; n <= last; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", n);
+        RgbImage image;
+        EXPECT_TRUE(ReadPng(dir + name, &image)) << name;
+        frames.push_back(image.rgb);
+    }
+    return frames;
+}
+
+TEST_F(WebBuild, DrawsAWholeScriptedMatchAsTheNativeGame) {
+    // The README's match, to its third result table and a new best total.
+    const int frames = 1500;
+    const std::string script = ReadFile(Root + "/docs/screenshots/match.input");
+    std::string native = MakeTempDir();
+    WriteFile(native + "/in.txt", script);
+    std::vector<std::vector<uint8_t>> expected = NativeFrames(
+        native, {"--headless", "--frames", std::to_string(frames), "--input", "in.txt"}, 1, frames);
+    std::string best = ReadFile(native + "/MorBest.dat");
+    ASSERT_EQ(best.size(), 8u);
+    ASSERT_NE(best, std::string("Mor\0\0\0\0\0", 8)) << "the match should raise the best total";
+
+    WriteFile(out + "/in.txt", script);
+    Drive("same", std::to_string(frames) + " '" + out + "/in.txt'");
+    std::istringstream digests(ReadFile(out + "/digests.txt"));
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(digests, line);)
+        shown.push_back(line);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(frames)) << "every frame of the run reaches the page";
+    int differing = 0;
+    for (int n = 1; n <= frames; ++n) {
+        if (Digest(expected[n - 1]) == shown[n - 1]) continue;
+        if (++differing <= 5) ADD_FAILURE() << "frame " << n << " differs from the native game's";
+    }
+    EXPECT_EQ(differing, 0);
+    // Every 50th frame also compared byte for byte, as the canvas holds it.
+    for (int n = 50; n <= frames; n += 50)
+        EXPECT_EQ(Bytes(ReadFile(out + "/frame-" + std::to_string(n) + ".rgb")), expected[n - 1])
+            << "frame " << n;
+    EXPECT_EQ(ReadFile(out + "/best.bin"), best) << "MorBest.dat in localStorage";
+}
+
+// Where the pixels `mask` (offset, colour) all show in `frame`; none or several: empty.
+struct MaskPixel {
+    int dx, dy;
+    uint32_t colour;
+};
+
+uint32_t PixelAt(const std::vector<uint8_t>& rgb, int x, int y) {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * 320 + x) * 3];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+std::vector<std::pair<int, int>> Find(const std::vector<uint8_t>& frame, const std::vector<MaskPixel>& mask) {
+    std::vector<std::pair<int, int>> found;
+    for (int y = -32; y < 240; ++y)
+        for (int x = -32; x < 320; ++x) {
+            bool all = true;
+            for (const MaskPixel& p : mask) {
+                int px = x + p.dx, py = y + p.dy;
+                if (px < 0 || py < 0 || px >= 320 || py >= 240 || PixelAt(frame, px, py) != p.colour) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all) found.push_back({x, y});
+        }
+    return found;
+}
+
+TEST_F(WebBuild, PlaysInRealTimeWithKeysAndKeepsTheBest) {
+    const std::string kept("Mor\x07\xd2\x04\0\0", 8); // a best total of 1234
+    Drive("realtime", "'TW9yB9IEAAA='");
+
+    // The native title once it stands still, without a best file and with one.
+    std::string fresh = MakeTempDir();
+    std::vector<std::vector<uint8_t>> title = NativeFrames(fresh, {"--headless", "--frames", "80"}, 18, 80);
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-fresh.rgb")), title.back())
+        << "the title as the native game draws it";
+    std::string withBest = MakeTempDir();
+    WriteFile(withBest + "/MorBest.dat", kept);
+    std::vector<uint8_t> titleKept = NativeFrames(withBest, {"--headless", "--frames", "80"}, 80, 80).back();
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-kept.rgb")), titleKept) << "the best total read from localStorage";
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-reloaded.rgb")), titleKept) << "and still there after a reload";
+    EXPECT_EQ(ReadFile(out + "/best-after-quit.bin"), ReadFile(fresh + "/MorBest.dat"))
+        << "written at the close";
+    EXPECT_EQ(ReadFile(out + "/best-kept.bin"), ReadFile(withBest + "/MorBest.dat"));
+
+    // The title's first dart (frame 19, at 42, 16), as the pixels it changed.
+    const std::vector<uint8_t>& noDart = title[0];
+    const std::vector<uint8_t>& withDart = title[1];
+    std::vector<MaskPixel> dart;
+    for (int y = 16; y < 48; ++y)
+        for (int x = 42; x < 74; ++x)
+            if (PixelAt(withDart, x, y) != PixelAt(noDart, x, y))
+                dart.push_back({x - 42, y - 16, PixelAt(withDart, x, y)});
+    ASSERT_GT(dart.size(), 50u);
+
+    // A foul in lane 1 a few frames into the first game: the native game draws the dart there.
+    std::string foul = MakeTempDir();
+    WriteFile(foul + "/in.txt", "80 tap space\n106 tap kp2\n");
+    std::vector<uint8_t> nativeFoul =
+        NativeFrames(foul, {"--headless", "--frames", "112", "--input", "in.txt"}, 110, 110).back();
+    std::vector<std::pair<int, int>> at = Find(nativeFoul, dart);
+    ASSERT_EQ(at.size(), 1u) << "the native game shows one dart";
+    std::vector<std::pair<int, int>> web = Find(Bytes(ReadFile(out + "/dart.rgb")), dart);
+    EXPECT_EQ(web, at) << "the page shows the thrown dart where the native game draws it";
+}
+
+TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
+    Drive("sound", "");
+    std::istringstream lines(ReadFile(out + "/sound.txt"));
+    std::vector<int> recorded;
+    std::string before, latency;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "before") words >> before;
+        if (key == "latency_ms") words >> latency;
+        if (key == "samples")
+            for (int v; words >> v;)
+                recorded.push_back(v);
+    }
+    EXPECT_EQ(before, "suspended") << "no sound before the first gesture";
+    std::printf("sound: first gesture to the first sample %s ms\n", latency.c_str());
+
+    // What the mixer makes of the title's sounds held until the gesture: the creature's voice,
+    // and the darts' "SHOT1" restarted while held, both from their start.
+    ASSERT_TRUE(StartHeadlessSound());
+    ASSERT_EQ(LoadWaveResource("SHOT1", 0), 1);
+    ASSERT_EQ(LoadWaveResource("MORVELIN", 5), 1);
+    PlaySoundSlot(5, PLAY_RESTART);
+    PlaySoundSlot(0, PLAY_RESTART);
+    constexpr uint32_t FRAMES = 11025; // half a second
+    std::vector<int16_t> mixed(FRAMES * 2);
+    MixStereo(mixed.data(), FRAMES);
+    ReleaseSound();
+    // Silent samples are left out of both: a page held up by a busy machine plays a gap of
+    // silence, and the mix goes on after it where it was.
+    std::vector<int> expected;
+    for (uint32_t i = 0; i < FRAMES; ++i)
+        if (mixed[2 * i] != 0) expected.push_back(mixed[2 * i]);
+    std::ostringstream text;
+    for (int v : expected)
+        text << v << ' ';
+    WriteFile(out + "/expected.txt", text.str()); // beside sound.txt, for a look when they differ
+    std::vector<int> heard;
+    for (int v : recorded)
+        if (v != 0) heard.push_back(v);
+    ASSERT_GE(heard.size(), expected.size()) << "half a second of sound after the gesture";
+    heard.resize(expected.size());
+    size_t first = 0;
+    while (first < expected.size() && heard[first] == expected[first])
+        ++first;
+    EXPECT_EQ(first, expected.size())
+        << "the page's output carries the game's own mix from the voice's start; "
+        << "it differs from sample " << first << " on: "
+        << ::testing::PrintToString(
+               std::vector<int>(heard.begin() + first, heard.begin() + std::min(first + 12, heard.size())))
+        << " for "
+        << ::testing::PrintToString(std::vector<int>(
+               expected.begin() + first, expected.begin() + std::min(first + 12, expected.size())));
+}
+
+} // namespace
