@@ -165,7 +165,8 @@ bool Quiet(const StereoTrack& track, size_t t) {
 }
 
 // Runs of silence in the recording inside a sound where the sound itself is not silent.
-constexpr size_t GAP_FRAMES = 64; // 2.9 ms
+constexpr size_t GAP_FRAMES = 64;                       // 2.9 ms
+constexpr size_t MUSIC_SLACK_FRAMES = RATE * 13 / 1000; // one frame of the game
 int CountGaps(const StereoTrack& track, const Heard& h) {
     int gaps = 0;
     size_t run = 0;
@@ -399,7 +400,10 @@ void PulseSoundTest::HearTheSession() {
     std::printf("music: %.2f dB, longest quiet %zu frames (headless %.2f dB, %zu)\n", gotMusic.rmsDb,
                 gotMusic.longestQuiet, wantMusic.rmsDb, wantMusic.longestQuiet);
     EXPECT_NEAR(gotMusic.rmsDb, wantMusic.rmsDb, 1.5);
-    EXPECT_LE(gotMusic.longestQuiet, wantMusic.longestQuiet + GAP_FRAMES);
+    // A step sounds on the first frame at or after its time: in the window, where a frame may come
+    // late, a quiet stretch between two notes can grow by up to two frames against the headless
+    // run's exact 13 ms. A dropout of the server is longer than that.
+    EXPECT_LE(gotMusic.longestQuiet, wantMusic.longestQuiet + 2 * MUSIC_SLACK_FRAMES);
 
     // No click: no step from one sample to the next beyond the sounds' own steepest.
     double gotStep = LargestStep(got, heard[0].frame, got.Frames());
