@@ -96,24 +96,33 @@ TEST(CommandLine, ReadsTheOptions) {
 
 namespace {
 
-TEST(CommandLine, HelpIsAnOptionNotAValue) {
+TEST(CommandLine, HelpVersionAndDataHomeAreOptionsNotValues) {
     struct Case {
+        const char* option; // nullptr: --help or -h
         std::vector<const char*> args;
-        bool help;
+        bool found;
     } cases[] = {
-        {{"--help"}, true},
-        {{"-h"}, true},
-        {{"--headless", "--help"}, true},
-        {{"--headless", "--out", "--help"}, false},
-        {{"--headless", "--input", "-h", "--frames", "3"}, false},
-        {{"--headless", "--frames", "3", "--help"}, true},
-        {{"--headless"}, false},
+        {nullptr, {"--help"}, true},
+        {nullptr, {"-h"}, true},
+        {nullptr, {"--headless", "--help"}, true},
+        {nullptr, {"--headless", "--out", "--help"}, false},
+        {nullptr, {"--headless", "--input", "-h", "--frames", "3"}, false},
+        {nullptr, {"--headless", "--frames", "3", "--help"}, true},
+        {nullptr, {"--headless"}, false},
+        {"--version", {"--version"}, true},
+        {"--version", {"--window", "--version"}, true},
+        {"--version", {"--headless", "--audio", "--version"}, false},
+        {"--data-home", {"--data-home", "--headless"}, true},
+        {"--data-home", {"--headless", "--out", "--data-home"}, false},
+        {"--data-home", {"--headless", "--data-home=x"}, false},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("morvelin")};
         for (const char* a : c.args)
             argv.push_back(const_cast<char*>(a));
-        EXPECT_EQ(AsksForHelp(int(argv.size()), argv.data()), c.help) << c.args.back();
+        int argc = int(argv.size());
+        EXPECT_EQ(c.option ? HasOption(argc, argv.data(), c.option) : AsksForHelp(argc, argv.data()), c.found)
+            << c.args.back();
     }
 }
 

@@ -229,13 +229,17 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
     return true;
 }
 
-bool AsksForHelp(int argc, char** argv) {
+bool HasOption(int argc, char** argv, std::string_view name) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") return true;
+        if (arg == name) return true;
         if (TakesValue(arg) || arg == "--config") ++i;
     }
     return false;
+}
+
+bool AsksForHelp(int argc, char** argv) {
+    return HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h");
 }
 
 bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::string* error) {
@@ -251,7 +255,9 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             return true;
         };
         std::string text;
-        if (arg == "--headless") {
+        if (arg == "--data-home") {
+            // taken by the entry before the command line is read
+        } else if (arg == "--headless") {
             options->headless = true;
         } else if (arg == "--window") {
             options->window = true; // at the settings' scale

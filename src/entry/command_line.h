@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <string>
+#include <string_view>
 
 // Fills the options from argv; reads no file. False, with a message in `error`, for unusable
 // arguments.
@@ -12,6 +13,8 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
 bool LoadInputScript(PlatformOptions* options, std::string* error);
 // True when --help or -h stands where an option may stand (not as another option's value).
 bool AsksForHelp(int argc, char** argv);
+// True when the option `name` stands where an option may stand, the same way.
+bool HasOption(int argc, char** argv, std::string_view name);
 // Reads the lines of an input script ("FRAME down KEY", "FRAME up KEY", "FRAME tap KEY",
 // "FRAME close", "#" comments; frames count from 1; with `pads`, also "FRAME pad attach", "FRAME
 // pad detach" and "FRAME pad down|up|tap BUTTON"). False, with the line number in `error`, for a

@@ -1,23 +1,31 @@
-// main(): --help, the command line read into the options, the player's settings under it, then
-// the game; headless runs end by saying how many frames they showed.
+// The entry: --help, --version and --data-home are taken here, before anything starts; the
+// rest of the command line goes to the platform options, the player's settings under them, then
+// the game runs; headless runs end by saying how many frames they showed.
 #include "entry/command_line.h"
 #include "entry/entry.h"
+#include "platform/data_dirs.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/warn.h"
 
 #include <cstdio>
 
+#ifndef MORVELIN_VERSION
+#define MORVELIN_VERSION "unknown"
+#endif
+
 namespace {
 
 // The exit statuses besides 0 and the 1 of no display.
 constexpr int STATUS_BAD_ARGUMENTS = 2;
 constexpr int STATUS_OUTPUT_FAILED = 3;
+constexpr int STATUS_NO_DATA_HOME = 4; // --data-home finds no directory to run in
 
 void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--window[=N]] [--config FILE] [--print-config]\n"
-                     "       morvelin --headless [--frames N] [--input FILE] [--capture LIST --out DIR] "
-                     "[--audio FILE] [--config FILE]\n");
+    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]] [--config FILE] [--print-config]\n"
+                     "       morvelin [--data-home] --headless [--frames N] [--input FILE] "
+                     "[--capture LIST --out DIR] [--audio FILE] [--config FILE]\n"
+                     "       morvelin --version | --help\n");
 }
 
 // The player's settings file under the command line. Headless runs read none unless one is named,
@@ -44,6 +52,23 @@ int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) {
         PrintUsage(stdout);
         return 0;
+    }
+    if (HasOption(argc, argv, "--version")) {
+        std::printf("morvelin %s\n", MORVELIN_VERSION);
+        return 0;
+    }
+    // Entered first, so that every relative path of the command line counts from there.
+    if (HasOption(argc, argv, "--data-home")) {
+        std::string path, error;
+        DataHomeResult result = EnterDataHome(&path, &error);
+        if (result == DATA_HOME_UNKNOWN) {
+            Warn("--data-home needs HOME or XDG_DATA_HOME set to an absolute directory");
+            return STATUS_NO_DATA_HOME;
+        }
+        if (result == DATA_HOME_FAILED) {
+            Warn("%s", error.c_str());
+            return STATUS_NO_DATA_HOME;
+        }
     }
     std::string error;
     PlatformOptions& options = Platform();

@@ -3,6 +3,7 @@
 // music, never a read or write outside the blocks.
 #include "music/music_file.h"
 
+#include "platform/data_dirs.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 
@@ -82,7 +83,16 @@ int LoadMusicFileFrom(const char* path) {
 }
 
 int LoadMusicFile() {
-    return LoadMusicFileFrom(MUSIC_FILE);
+    std::FILE* file = std::fopen(MUSIC_FILE, "rb");
+    if (!file) {
+        // No tune of the player's own here: the one installed with the game, read where it lies.
+        std::string installed = InstalledDataFile(MUSIC_FILE);
+        if (installed.empty()) return 0;
+        return LoadMusicFileFrom(installed.c_str());
+    }
+    int loaded = LoadMusicStream(file);
+    std::fclose(file);
+    return loaded;
 }
 
 void PrepareMusic() {

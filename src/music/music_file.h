@@ -17,7 +17,8 @@ struct MusicSong {
 // The song, owned by this module: filled by the loads, given back by ReleaseMusicTracks.
 MusicSong& Song();
 
-// Reads "Morvelin.sqm" from the current directory. 1 when read, 0 when there is no music.
+// Reads "Morvelin.sqm" from the current directory or, when there is none, the copy installed with
+// the game. 1 when read, 0 when there is no music.
 int LoadMusicFile();
 // The same from any path (the music tools play other files), or from a file already open.
 int LoadMusicFileFrom(const char* path);

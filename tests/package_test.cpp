@@ -1,0 +1,227 @@
+// The Debian package from end to end, as a player gets it: built with dpkg-buildpackage in a
+// copy of the tree, checked by lintian, installed with apt-get, started from a terminal and from
+// its menu entry under Xvfb, closed with ESC, and purged without leaving a file behind. It needs
+// root and apt; elsewhere it says so and skips. Runs of it on one machine take turns.
+#include "support/child_process.h"
+#include "support/run_game_process.h"
+#include "support/temp_dir.h"
+#include "support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sstream>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program run to its end in `dir` (the test's own when empty), with extra variables.
+ChildRun RunCommand(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                    const std::vector<std::string>& environment = {}, int timeoutMs = 300000) {
+    ChildOptions options;
+    options.dir = dir;
+    options.environment = environment;
+    options.timeoutMs = timeoutMs;
+    return RunChild(program, args, options);
+}
+
+bool IsInstalled(const std::string& package) {
+    ChildRun query = RunCommand(FindProgram("dpkg-query"), {"-W", "-f=${Status}", package}, "");
+    return query.out.find("install ok installed") != std::string::npos;
+}
+
+// The tree without its build directories, the version control, the browser tests' npm
+// packages or an earlier package build.
+void CopyTree(const fs::path& from, const fs::path& to) {
+    auto skipped = [](const fs::path& relative) {
+        std::string top = relative.begin()->string(), name = relative.filename().string();
+        return top.rfind("build", 0) == 0 || top.rfind("obj-", 0) == 0 || top == ".git" ||
+               name == "node_modules" || relative == "debian/morvelin" || relative == "debian/.debhelper" ||
+               relative == "debian/files";
+    };
+    fs::create_directories(to);
+    for (auto entry = fs::recursive_directory_iterator(from); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        fs::path relative = fs::relative(entry->path(), from);
+        if (skipped(relative)) {
+            entry.disable_recursion_pending();
+        } else if (entry->is_directory() && !entry->is_symlink()) {
+            fs::create_directories(to / relative);
+        } else {
+            fs::copy(entry->path(), to / relative, fs::copy_options::copy_symlinks);
+        }
+    }
+}
+
+// The E: and W: lines of lintian's report.
+std::string ErrorsAndWarnings(const std::string& report) {
+    std::stringstream lines(report);
+    std::string found;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) found += line + "\n";
+    return found;
+}
+
+std::string DesktopValue(const std::string& entry, const std::string& key) {
+    std::stringstream lines(entry);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::stringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+class PackageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (getuid() != 0) GTEST_SKIP() << "installing a package needs root";
+        apt = FindProgram("apt-get");
+        if (apt.empty()) GTEST_SKIP() << "no apt-get on this machine";
+        if (IsInstalled("morvelin"))
+            GTEST_SKIP() << "morvelin is installed here already; the test would remove it";
+        for (const char* tool :
+             {"dpkg-buildpackage", "lintian", "desktop-file-validate", "appstreamcli", "man"})
+            ASSERT_FALSE(FindProgram(tool).empty()) << tool << " is missing: scripts/test.sh installs it";
+        // One package test at a time on this machine: they install and purge the same package.
+        lock = open((fs::temp_directory_path() / "morvelin-package-test.lock").c_str(),
+                    O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        work = MakeTempDir();
+    }
+    void TearDown() override {
+        // Whatever failed, the machine is left without the package; the work directory stays
+        // to be looked at when the test failed.
+        if (!apt.empty() && IsInstalled("morvelin"))
+            RunCommand(apt, {"purge", "-y", "-q", "morvelin"}, "", AptEnvironment());
+        if (lock >= 0) close(lock);
+    }
+    std::vector<std::string> AptEnvironment() const { return {"DEBIAN_FRONTEND=noninteractive"}; }
+
+    std::string apt, work;
+    int lock = -1;
+};
+
+TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
+    std::string tree = work + "/morvelin";
+    CopyTree(MORVELIN_SOURCE_DIR, tree);
+    unsigned cores = std::thread::hardware_concurrency();
+    ChildRun build = RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-b"}, tree,
+                                {"DEB_BUILD_OPTIONS=nocheck parallel=" + std::to_string(cores ? cores : 1)});
+    ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
+    std::string deb, changes;
+    for (const fs::path& file : FilesIn(work)) {
+        std::string name = file.filename().string();
+        if (name.rfind("morvelin_", 0) == 0 && file.extension() == ".deb") deb = file.string();
+        if (file.extension() == ".changes") changes = file.string();
+    }
+    ASSERT_FALSE(deb.empty()) << "no morvelin_VERSION_ARCH.deb";
+
+    ChildRun lint = RunCommand(FindProgram("lintian"), {"--pedantic", "--info", deb, changes}, work);
+    EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
+    EXPECT_EQ(ErrorsAndWarnings(lint.out), "");
+
+    ChildRun install = RunCommand(
+        apt,
+        {"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "./" + fs::path(deb).filename().string()},
+        work, AptEnvironment());
+    ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+    ChildRun listing = RunCommand(FindProgram("dpkg"), {"-L", "morvelin"}, "");
+    std::vector<std::string> files = Words(listing.out);
+    ChildRun version = RunCommand(FindProgram("dpkg-query"), {"-W", "-f=${Version}", "morvelin"}, "");
+
+    // From a terminal, in a fresh directory: the version, then a short headless run that finds
+    // the installed music by itself and leaves only the best score beside it.
+    std::string fresh = work + "/fresh";
+    fs::create_directories(fresh);
+    ChildRun shown = RunCommand("/usr/games/morvelin", {"--version"}, fresh);
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_EQ(shown.out, "morvelin " + version.out + "\n");
+    ChildRun headless = RunCommand("/usr/games/morvelin", {"--headless", "--frames", "100"}, fresh,
+                                   {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(headless.exitStatus, 0) << headless.err;
+    EXPECT_EQ(headless.out, "frames 100\n");
+    std::vector<fs::path> left = FilesIn(fresh);
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_TRUE(FileExists(fresh + "/MorBest.dat"));
+
+    // The listing data, the menu entry and the man page, as the desktop's tools read them.
+    for (const std::string& file : files) {
+        if (file.find("/metainfo/") != std::string::npos) {
+            ChildRun valid = RunCommand(FindProgram("appstreamcli"), {"validate", "--no-net", file}, "");
+            EXPECT_EQ(valid.exitStatus, 0) << valid.out << valid.err;
+        }
+        if (file.find("/man6/") != std::string::npos) {
+            ChildRun man = RunCommand(FindProgram("man"), {"--warnings", "-l", file}, "",
+                                      {"MANWIDTH=80", "MAN_KEEP_FORMATTING="});
+            EXPECT_EQ(man.exitStatus, 0);
+            EXPECT_EQ(man.err, "");
+            EXPECT_NE(man.out.find("--data-home"), std::string::npos);
+        }
+    }
+    std::string desktopPath = "/usr/share/applications/morvelin.desktop";
+    ChildRun valid = RunCommand(FindProgram("desktop-file-validate"), {desktopPath}, "");
+    EXPECT_EQ(valid.exitStatus, 0) << valid.out << valid.err;
+    std::string desktop = ReadFile(desktopPath);
+    std::vector<std::string> exec = Words(DesktopValue(desktop, "Exec"));
+    ASSERT_FALSE(exec.empty());
+
+    // From the menu: the Exec line under Xvfb, on the PATH of a desktop session, in a home without
+    // a data directory yet; the window carries the class the entry names; ESC ends it.
+    XDisplay display;
+    std::string error;
+    ASSERT_TRUE(StartXDisplay(1024, 768, &display, &error)) << error;
+    std::string home = work + "/home";
+    fs::create_directories(home);
+    std::vector<std::string> args = {"-u",
+                                     "XDG_DATA_HOME",
+                                     "HOME=" + home,
+                                     "DISPLAY=" + display.name,
+                                     "PATH=/usr/local/bin:/usr/bin:/bin:/usr/games",
+                                     "SDL_AUDIODRIVER=dummy"};
+    args.insert(args.end(), exec.begin(), exec.end());
+    Child game;
+    ASSERT_TRUE(StartChild("/usr/bin/env", args, "/", {}, work + "/menu.out", work + "/menu.err", &game));
+    std::string windowClass = DesktopValue(desktop, "StartupWMClass"), window;
+    for (long long deadline = MonotonicMicros() + 30000000; window.empty() && MonotonicMicros() < deadline;) {
+        std::string found;
+        RunOnDisplay(display, {"xdotool", "search", "--class", windowClass}, &found);
+        window = Words(found).empty() ? "" : Words(found)[0];
+        if (window.empty()) SleepMillis(100);
+    }
+    EXPECT_FALSE(window.empty()) << "no window of class " << windowClass;
+    SleepMillis(500);
+    EXPECT_TRUE(HoldKey(display, "Escape"));
+    bool ended = WaitChild(&game, 20000);
+    if (!ended) KillChild(&game);
+    StopXDisplay(&display);
+    EXPECT_TRUE(ended) << "ESC did not close the game";
+    EXPECT_EQ(game.status, 0) << ReadFile(work + "/menu.err");
+    EXPECT_TRUE(FileExists(home + "/.local/share/morvelin/MorBest.dat"));
+    EXPECT_EQ(FilesIn(home + "/.local/share/morvelin").size(), 1u) << "the music was copied";
+
+    ChildRun purge = RunCommand(apt, {"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "morvelin"}, "",
+                                AptEnvironment());
+    EXPECT_EQ(purge.exitStatus, 0) << purge.out << purge.err;
+    EXPECT_FALSE(IsInstalled("morvelin"));
+    ASSERT_GT(files.size(), 10u) << listing.out;
+    // Directories that other packages share (/usr/games, the icon sizes) may stay; files may not.
+    for (const std::string& file : files) {
+        if (!fs::is_directory(file) || file.find("morvelin") != std::string::npos) {
+            EXPECT_FALSE(fs::exists(file)) << file << " is left after the purge";
+        }
+    }
+}
+
+} // namespace
