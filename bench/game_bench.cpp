@@ -1,7 +1,7 @@
 // A whole scripted match, headless, in the real program: the title, three games with catches,
 // a wound and a drop, the three result tables and the start of the next match, with the music
 // when the music file is there. Reports the frames per second of the run (start-up included)
-// and its peak resident memory.
+// and its peak resident memory; with argument 1 the run also records its replay (--record).
 #include "game/random.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -107,14 +107,19 @@ void BM_WholeMatch(benchmark::State& state) {
 
     long peakKb = 0;
     double seconds = 0;
+    double cpuSeconds = 0; // the processor time of the run, steadier than its length on a busy machine
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(127);
             std::string frames = std::to_string(lastFrame);
-            execl(program.c_str(), program.c_str(), "--headless", "--frames", frames.c_str(), "--input",
-                  "input.txt", static_cast<char*>(nullptr));
+            if (state.range(0) == 1)
+                execl(program.c_str(), program.c_str(), "--headless", "--frames", frames.c_str(), "--input",
+                      "input.txt", "--record", "match.replay", static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), program.c_str(), "--headless", "--frames", frames.c_str(), "--input",
+                      "input.txt", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -127,9 +132,12 @@ void BM_WholeMatch(benchmark::State& state) {
             break;
         }
         seconds += elapsed;
+        cpuSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         peakKb = std::max(peakKb, usage.ru_maxrss);
     }
-    for (const char* name : {"/input.txt", "/Morvelin.sqm", "/MorBest.dat"})
+    for (const char* name :
+         {"/input.txt", "/Morvelin.sqm", "/MorBest.dat", "/MorBest.replay", "/match.replay"})
         std::remove((dir + name).c_str());
     rmdir(dir.c_str());
     state.counters["frames"] = lastFrame;
@@ -137,8 +145,10 @@ void BM_WholeMatch(benchmark::State& state) {
         benchmark::Counter(double(lastFrame) * double(state.iterations()) / (seconds > 0 ? seconds : 1));
     state.counters["peak_rss_kB"] = double(peakKb);
     state.counters["music"] = withMusic ? 1 : 0;
+    state.counters["us_per_frame"] = seconds * 1e6 / (double(lastFrame) * double(state.iterations()));
+    state.counters["cpu_us_per_frame"] = cpuSeconds * 1e6 / (double(lastFrame) * double(state.iterations()));
 }
 
-BENCHMARK(BM_WholeMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WholeMatch)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -6,7 +6,7 @@
 # Takes about two minutes; the load figures keep every core busy for half a minute.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev libxext-dev \
+sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
     libxrender-dev libbenchmark-dev xvfb xdotool stress-ng
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVELIN_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
@@ -24,6 +24,7 @@ run() { # name, command...
 }
 
 run match "$bench/game_bench"
+run journal "$bench/journal_bench"
 run draw "$bench/frame_draw_bench"
 run software "$bench/window_pacing" --software
 run auto "$bench/window_pacing"
@@ -45,9 +46,10 @@ window() { # name: cpu, server cpu, median, p99, max, rss, start
         "$(field "$1" "frame interval" 4) / $(field "$1" "frame interval" 8) / $(field "$1" "min .* max" 9) ms |" \
         "$(field "$1" "peak memory" 4) MiB | $(field "$1" "first frame, real window" 8) ms"
 }
-fps=$(awk '/frames_per_s=/ { for (i = 1; i <= NF; ++i) if ($i ~ /^frames_per_s=/) { sub("frames_per_s=", "", $i); print $i } }' "$out/match.txt")
+fps=$(awk '/frames_per_s=/ { for (i = 1; i <= NF; ++i) if ($i ~ /^frames_per_s=/) { sub("frames_per_s=", "", $i); print $i; exit } }' "$out/match.txt")
 echo "== summary"
 echo "headless whole match with music      $fps frames/s (target at least 30k)"
+echo "recording, share of a 13 ms frame    $(field journal "BM_RecordOneFrame" 7)"
 grep -A4 "^ours against SDL" "$out/draw.txt"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t NOBODY = 65534;
-constexpr int STATUS_OUTPUT_FAILED = 3;
+constexpr int STATUS_OUTPUT_FAILED = 5;
 
 struct Case {
     const char* name;

@@ -148,7 +148,7 @@ TEST_F(InstallTest, DataHomeWithoutAHomeEndsWithItsOwnStatus) {
         ASSERT_TRUE(StartChild("/usr/bin/env", args, cwd, {}, cwd + "/.out", cwd + "/.err", &game));
         ASSERT_TRUE(WaitChild(&game, 60000));
         std::string err = ReadFile(cwd + "/.err");
-        EXPECT_EQ(game.status, 4) << c.said;
+        EXPECT_EQ(game.status, 6) << c.said;
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
         fs::remove(cwd + "/.out");
         fs::remove(cwd + "/.err");

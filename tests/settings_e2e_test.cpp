@@ -143,4 +143,40 @@ TEST_F(SettingsRun, BadSettingsAreNamedAndTheGameStillStarts) {
     EXPECT_NE(err.find("morvelin: missing.ini: no such file"), std::string::npos) << err;
 }
 
+// The language is part of a replay: played back under any settings, it shows the lines it was
+// recorded with, and the pictures match.
+TEST_F(SettingsRun, AReplayKeepsTheLanguageItWasRecordedWith) {
+    WriteFile(dir + "/en.ini", "[display]\nlanguage = en\n");
+    WriteFile(dir + "/ja.ini", "[display]\nlanguage = ja\n");
+    GameRun recorded =
+        RunGameProcess(dir, {"--headless", "--frames", "100", "--config", "en.ini", "--record", "en.replay"});
+    ASSERT_EQ(recorded.exitStatus, 0) << recorded.err;
+    for (const char* config : {"ja.ini", "en.ini"}) {
+        SCOPED_TRACE(config);
+        GameRun replayed = RunGameProcess(dir, {"--headless", "--config", config, "--replay", "en.replay"});
+        EXPECT_EQ(replayed.exitStatus, 0) << replayed.err;
+        EXPECT_EQ(replayed.err, "");
+    }
+}
+
+// keep_best = no: a match that raises the best leaves no replay of it.
+TEST_F(SettingsRun, KeepBestNoLeavesNoReplayOfTheBest) {
+    WriteFile(dir + "/input.txt",
+              ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/docs/screenshots/match.input"));
+    WriteFile(dir + "/Morvelin.sqm", ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm"));
+    WriteFile(dir + "/keep.ini", "");
+    WriteFile(dir + "/none.ini", "[replay]\nkeep_best = no\n");
+    for (const char* config : {"keep.ini", "none.ini"}) {
+        SCOPED_TRACE(config);
+        std::filesystem::remove(dir + "/MorBest.dat");
+        std::filesystem::remove(dir + "/MorBest.replay");
+        GameRun run = RunGameProcess(
+            dir, {"--headless", "--frames", "1390", "--input", "input.txt", "--config", config});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_NE(ReadFile(dir + "/MorBest.dat"), std::string("Mor", 3) + std::string(5, '\0'))
+            << "no new best";
+        EXPECT_EQ(FileExists(dir + "/MorBest.replay"), std::string(config) == "keep.ini");
+    }
+}
+
 } // namespace

@@ -287,6 +287,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             if (!value(&options->configPath)) return false;
         } else if (arg == "--print-config") {
             options->printConfig = true;
+        } else if (arg == "--record") {
+            if (!value(&options->recordPath)) return false;
+        } else if (arg == "--replay") {
+            if (!value(&options->replayPath)) return false;
         } else {
             *error = "unknown argument " + Quote(arg);
             return false;
@@ -303,6 +307,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
     }
     if (captureGiven && options->captureDir.empty()) {
         *error = "--capture needs --out DIR";
+        return false;
+    }
+    if (!options->replayPath.empty() && (!options->inputPath.empty() || !options->recordPath.empty())) {
+        *error = "--replay plays a recorded run: no --input, no --record";
         return false;
     }
     return true;

@@ -1,9 +1,11 @@
 // The entry: --help, --version and --data-home are taken here, before anything starts; the
 // rest of the command line goes to the platform options, the player's settings under them, then
-// the game runs; headless runs end by saying how many frames they showed.
+// the journal (a recording or a replay) starts and the game runs; headless runs and replays end
+// by saying how many frames they showed.
 #include "entry/command_line.h"
 #include "entry/entry.h"
 #include "platform/data_dirs.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/warn.h"
@@ -16,15 +18,19 @@
 
 namespace {
 
-// The exit statuses besides 0 and the 1 of no display.
+// The exit statuses besides 0 and the 1 of no display; a replay's 2, 3 and 4 are the journal's.
 constexpr int STATUS_BAD_ARGUMENTS = 2;
-constexpr int STATUS_OUTPUT_FAILED = 3;
-constexpr int STATUS_NO_DATA_HOME = 4; // --data-home finds no directory to run in
+constexpr int STATUS_OUTPUT_FAILED = 5; // a frame or the sound could not be written during the run
+constexpr int STATUS_NO_DATA_HOME = 6;  // --data-home finds no directory to run in
+static_assert(STATUS_BAD_ARGUMENTS == REPLAY_UNREADABLE && STATUS_OUTPUT_FAILED > REPLAY_CUT_SHORT);
 
 void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]] [--config FILE] [--print-config]\n"
+    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]] [--config FILE] [--print-config] "
+                     "[--record FILE]\n"
                      "       morvelin [--data-home] --headless [--frames N] [--input FILE] "
-                     "[--capture LIST --out DIR] [--audio FILE] [--config FILE]\n"
+                     "[--capture LIST --out DIR] [--audio FILE] [--config FILE] [--record FILE]\n"
+                     "       morvelin [--window[=N] | --headless [--capture LIST --out DIR] [--audio FILE]] "
+                     "[--config FILE] --replay FILE\n"
                      "       morvelin --version | --help\n");
 }
 
@@ -77,7 +83,7 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return STATUS_BAD_ARGUMENTS;
     }
-    if (!LoadInputScript(&Platform(), &error) || !PrepareOutputs(Platform(), &error)) {
+    if (!LoadInputScript(&options, &error) || !PrepareOutputs(options, &error)) {
         Warn("%s", error.c_str());
         return STATUS_BAD_ARGUMENTS;
     }
@@ -93,9 +99,31 @@ int main(int argc, char** argv) {
     }
     options.windowScale = settings.fullscreen ? 0 : settings.scale;
     options.renderer = RendererName(settings.renderer);
+    SetKeepBestReplay(settings.keepBestReplay);
+    bool replaying = !options.replayPath.empty();
+    if (replaying) {
+        if (!StartReplay(options.replayPath.c_str(), &error)) {
+            Warn("%s", error.c_str());
+            return REPLAY_UNREADABLE;
+        }
+    } else if (!options.recordPath.empty()) {
+        if (!StartRecording(options.recordPath.c_str(), &error)) {
+            Warn("%s", error.c_str());
+            return STATUS_BAD_ARGUMENTS;
+        }
+    } else if (KeepBestReplay() && !StartRecording(nullptr, &error)) {
+        // Only the best match's replay is lost.
+        Warn("%s", error.c_str());
+    }
+    // After the journal has started: a replay keeps the language it was recorded with.
     UseSettings(settings);
     int status = WinMain();
-    if (options.headless) std::printf("frames %d\n", HeadlessFramesShown());
+    if (replaying)
+        std::printf("frames %u\n", JournalFrames());
+    else if (options.headless)
+        std::printf("frames %d\n", HeadlessFramesShown());
+    int replayStatus = FinishJournal();
+    if (status == 0) status = replayStatus;
     // A run whose frames or sound could not all be written is no success, though it played out.
     if (status == 0 && HeadlessOutputFailed()) status = STATUS_OUTPUT_FAILED;
     return status;

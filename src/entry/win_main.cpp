@@ -4,6 +4,7 @@
 
 #include "game/run_game.h"
 #include "graphics/display.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "shell/input.h"
 #include "shell/shell.h"
@@ -11,6 +12,7 @@
 
 int WinMain() {
     ChooseBackend(Platform().headless);
+    InstallJournal();
     WindowHandle window = CreateGameWindow(WindowProc);
     if (InitDisplay(window, SCREEN_WIDTH, SCREEN_HEIGHT) == 0) {
         DestroyGameWindow(window);

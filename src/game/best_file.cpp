@@ -3,6 +3,7 @@
 // a planted name) is the platform's saved-file module.
 #include "game/best_file.h"
 
+#include "platform/journal.h"
 #include "platform/saved_file.h"
 
 #include <cstring>
@@ -36,12 +37,18 @@ void MakeBestBytes(uint8_t out[BEST_RECORD_BYTES]) {
 void ReadBestFile() {
     uint8_t bytes[BEST_RECORD_BYTES];
     size_t got = 0;
-    ReadSavedFile(BEST_FILE, bytes, sizeof bytes, &got);
+    // Through the journal: a replay gives the bytes it recorded.
+    JournalReadBestFile(BEST_FILE, bytes, sizeof bytes, &got);
     TakeBestBytes(bytes, got);
 }
 
 void WriteBestFile() {
     uint8_t bytes[BEST_RECORD_BYTES];
     MakeBestBytes(bytes);
-    StoreSavedFile(BEST_FILE, bytes, sizeof bytes);
+    // A replay leaves the player's file alone; the record in memory closes as it did.
+    if (JournalPlayerFilesWritable()) StoreSavedFile(BEST_FILE, bytes, sizeof bytes);
+}
+
+void BestRecordBytes(uint8_t out[BEST_RECORD_BYTES]) {
+    EncodeBestRecord(Record, out);
 }

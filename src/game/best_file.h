@@ -20,3 +20,5 @@ void WriteBestFile();
 void TakeBestBytes(const uint8_t* bytes, size_t size);
 // Marks the record "Mor" and puts its 8 bytes, as the file holds them, into `out`.
 void MakeBestBytes(uint8_t out[BEST_RECORD_BYTES]);
+// The 8 bytes of the record as it stands, unmarked, for the replay's record of a match.
+void BestRecordBytes(uint8_t out[BEST_RECORD_BYTES]);

@@ -7,6 +7,7 @@
 #include "graphics/display.h"
 #include "music/music_file.h"
 #include "platform/clock.h"
+#include "platform/journal.h"
 #include "shell/input.h"
 #include "sound/sound_table.h"
 
@@ -49,6 +50,10 @@ void ResultFrame(MatchState& match) {
         match.bestAnnounced = 1;
         BestRecord().bestTotal = playedTotal;
         PlaySoundSlot(SOUND_BEST, PLAY_RESTART);
+        // The journal keeps the replay of the match that made it.
+        uint8_t best[8];
+        BestRecordBytes(best);
+        JournalNoteBest(scores, best);
     }
 
     BlitClipped(View().ViewRect, 0, 0, FullScreenRect, SHEET_BACK);

@@ -9,6 +9,7 @@
 #include "graphics/display.h"
 #include "music/music_file.h"
 #include "platform/clock.h"
+#include "platform/journal.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "sound/sound_table.h"
@@ -49,25 +50,34 @@ void StartUp(MatchState& match) {
     PlaySoundSlot(SOUND_MORVELIN, PLAY_RESTART);
 }
 
+void RunScenes(MatchState& match) {
+    for (;;) {
+        while (match.scene == SCENE_TITLE) {
+            TitleFrame(match);
+            if (EndFrame(match.frameStart) == 0) return;
+        }
+        StartGame(match);
+        while (match.scene == SCENE_PLAY) {
+            PlayFrame(match);
+            if (EndFrame(match.frameStart) == 0) return;
+        }
+        StartResult(match);
+        while (match.scene == SCENE_RESULT) {
+            ResultFrame(match);
+            if (EndFrame(match.frameStart) == 0) return;
+        }
+    }
+}
+
 } // namespace
 
 int RunGame() {
     MatchState match{};
     StartUp(match);
-    for (;;) {
-        while (match.scene == SCENE_TITLE) {
-            TitleFrame(match);
-            if (EndFrame(match.frameStart) == 0) return 1;
-        }
-        StartGame(match);
-        while (match.scene == SCENE_PLAY) {
-            PlayFrame(match);
-            if (EndFrame(match.frameStart) == 0) return 1;
-        }
-        StartResult(match);
-        while (match.scene == SCENE_RESULT) {
-            ResultFrame(match);
-            if (EndFrame(match.frameStart) == 0) return 1;
-        }
-    }
+    RunScenes(match);
+    // How the run ended, for its replay.
+    uint8_t best[8];
+    BestRecordBytes(best);
+    JournalNoteEnd(match.gameScores, best);
+    return 1;
 }

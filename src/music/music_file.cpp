@@ -4,6 +4,7 @@
 #include "music/music_file.h"
 
 #include "platform/data_dirs.h"
+#include "platform/journal.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 
@@ -83,13 +84,18 @@ int LoadMusicFileFrom(const char* path) {
 }
 
 int LoadMusicFile() {
-    std::FILE* file = std::fopen(MUSIC_FILE, "rb");
-    if (!file) {
-        // No tune of the player's own here: the one installed with the game, read where it lies.
-        std::string installed = InstalledDataFile(MUSIC_FILE);
-        if (installed.empty()) return 0;
-        return LoadMusicFileFrom(installed.c_str());
+    // No tune of the player's own here: the one installed with the game, read where it lies.
+    std::string name = MUSIC_FILE;
+    if (!JournalReplaying()) {
+        std::FILE* own = std::fopen(MUSIC_FILE, "rb");
+        if (own)
+            std::fclose(own);
+        else if (std::string installed = InstalledDataFile(MUSIC_FILE); !installed.empty())
+            name = installed;
     }
+    // Through the journal: a replay brings the music it was recorded with.
+    std::FILE* file = JournalOpenMusicFile(name.c_str());
+    if (!file) return 0;
     int loaded = LoadMusicStream(file);
     std::fclose(file);
     return loaded;

@@ -43,6 +43,8 @@ struct PlatformOptions {
     std::string captureDir;
     std::string configPath;   // --config FILE: the settings file instead of the player's own
     bool printConfig = false; // --print-config: print the settings in force and end
+    std::string recordPath;   // --record: the replay of this run
+    std::string replayPath;   // --replay: the run to play back
     // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
     // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
     std::string renderer = "auto";

@@ -248,10 +248,16 @@ bool Apply(Reading& r, const std::string& section, const std::string& name, cons
         }
         return true;
     }
+    if (Same(section, "replay")) {
+        if (!Same(name, "keep_best")) return false;
+        if (!ParseYesNo(value, &s.keepBestReplay)) bad("yes or no");
+        return true;
+    }
     if (r.lastUnknownSection != section) {
         r.lastUnknownSection = section;
         Say(r, r.line,
-            "unknown section [" + section + "] (keys, gamepad, sound, display); its settings are ignored");
+            "unknown section [" + section +
+                "] (keys, gamepad, sound, display, replay); its settings are ignored");
     }
     return true;
 }
@@ -466,5 +472,10 @@ std::string SettingsFileText(const Settings& s) {
     line(std::string("renderer = ") + RendererName(s.renderer));
     line("# The instruction lines: ja, the original's katakana, or en, English.");
     line(std::string("language = ") + LanguageCode(s.language));
+    line("");
+    line("[replay]");
+    line("# yes: a match that raises the best leaves its replay beside the best score, as");
+    line("# MorBest.replay; no: nothing is kept.");
+    line(std::string("keep_best = ") + YesNo(s.keepBestReplay));
     return t;
 }

@@ -2,6 +2,7 @@
 // settings file, which takes SDL's key names, is the SDL back-end's (sdl_settings_file.cpp).
 #include "platform/settings.h"
 
+#include "platform/journal.h"
 #include "platform/resources.h"
 #include "platform/sound_device.h"
 
@@ -55,6 +56,7 @@ Settings DefaultSettings() {
     s.vsync = true;
     s.renderer = RENDERER_AUTO;
     s.language = LANGUAGE_JA;
+    s.keepBestReplay = true;
     return s;
 }
 
@@ -67,7 +69,7 @@ void UseSettings(const Settings& settings) {
     PlayerSettings() = settings;
     SetSoundGroupVolume(SOUND_GROUP_EFFECTS, settings.effectsVolume);
     SetSoundGroupVolume(SOUND_GROUP_MUSIC, settings.musicVolume);
-    SetResourceLanguage(LanguageCode(settings.language));
+    SetResourceLanguage(JournalLanguage(LanguageCode(settings.language)));
 }
 
 std::string DefaultSettingsPath() {

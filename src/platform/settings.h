@@ -82,13 +82,15 @@ struct Settings {
     bool vsync;  // the presents wait for the vertical blank
     RendererChoice renderer;
     InstructionLanguage language;
+    bool keepBestReplay; // a match that raises the best leaves its replay beside the best score
 };
 
 Settings DefaultSettings();
 // The settings in force; set once by the entry before anything starts.
 Settings& PlayerSettings();
 // Puts the settings in force: the volume groups of the sound device and the instruction sheet's
-// language take them at once; the back-ends read the rest as they open.
+// language (a replay's own, while one plays) take them at once; the back-ends read the rest as
+// they open. After the journal has started.
 void UseSettings(const Settings& settings);
 
 // $XDG_CONFIG_HOME/morvelin/morvelin.ini, or ~/.config/morvelin/morvelin.ini; "" when neither

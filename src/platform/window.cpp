@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/input_overflow.h"
+#include "platform/journal.h"
 #include "platform/warn.h"
 
 namespace {
@@ -46,11 +47,15 @@ namespace {
 void PushRing(InputKind kind, GameKey key) {
     Events.ring[(Events.head + Events.count) % EVENT_RING_SIZE] = InputEvent{kind, key};
     ++Events.count;
+    JournalNoteInput(kind, key);
 }
 
 } // namespace
 
 void PushInputEvent(InputKind kind, GameKey key) {
+    // A replay takes its events from the file; a recording notes each one.
+    if (!JournalLetInput(kind, key)) return;
+    JournalNoteInput(kind, key);
     // Once anything has overflowed, everything after it overflows too, to keep the order.
     if (!Events.overflow.any && Events.count < EVENT_RING_SIZE) {
         PushRing(kind, key);
