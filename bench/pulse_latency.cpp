@@ -266,7 +266,7 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
     WaitForData(&monitor);
     Child game;
     StartChild(MORVELIN_EXE, {"--window=1"}, dir, environment, "", dir + "/stderr.txt", &game);
-    WaitForWindow(display, "DX_Game", 30000);
+    WaitForWindow(display, "Morvelin", 30000);
     WaitForFrames(dir + "/frames.log", 70, 30000);
     // The darts by the first 40 ms of their sounds: SHOT2 is one slot, and the next foul cuts it.
     std::vector<double> shot2 = LoadGameWave(std::string(MORVELIN_SOURCE_DIR) + "/assets/SHOT2.wav");

@@ -4,12 +4,14 @@
 // shown, in the real window and headless.
 //
 //   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]
+//                 [--config FILE]
 //
 // --software asks for the processor's way instead of the game's own choice (SDL's software
 // renderer in builds that have no way of their own); --renderer asks for one by the name of the
 // game's setting (auto, software, opengl, opengles2); --load keeps
 // every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing);
-// --exe measures another build of the game. Build in Release for figures that mean anything.
+// --exe measures another build of the game; --config hands it a settings file (vsync = no, for
+// one). Build in Release for figures that mean anything.
 #include "support/x_display.h"
 
 #include <algorithm>
@@ -38,6 +40,7 @@ struct Options {
     std::string renderer; // "": the game's own choice
     bool load = false;
     std::string exe = MORVELIN_EXE;
+    std::string config; // absolute; "": none
 };
 
 // Every core busy for the length of the measurement: stress-ng where it is installed, else one
@@ -191,7 +194,9 @@ int Run(const Options& options) {
     if (options.load) load = StartLoad(int(options.seconds) + 60 + 2 * options.starts);
     Child game;
     long long started = MonotonicMicros();
-    if (!StartChild(options.exe, {}, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
+    std::vector<std::string> args;
+    if (!options.config.empty()) args = {"--config", options.config};
+    if (!StartChild(options.exe, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
         WaitForFrames(log, 1, 60000) < 1) {
         std::fprintf(stderr, "window_pacing: the game showed no frame\n");
         KillChild(&game);
@@ -301,10 +306,12 @@ int main(int argc, char** argv) {
             options.load = true;
         } else if (arg == "--exe" && i + 1 < argc) {
             options.exe = argv[++i];
+        } else if (arg == "--config" && i + 1 < argc) {
+            options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
                          "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME]"
-                         " [--load] [--exe PATH]\n");
+                         " [--load] [--exe PATH] [--config FILE]\n");
             return 2;
         }
     }

@@ -3,7 +3,7 @@
 # as errors, and runs every test through CTest (the format check among them).
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev libxrender-dev \
+sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libinih-dev zlib1g-dev libx11-dev libxext-dev libxrender-dev \
     googletest libgtest-dev libbenchmark-dev \
     xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont \
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon \

@@ -83,7 +83,7 @@ TEST_F(FocusWindowTest, AReleaseWithoutTheFocusLeavesTheKeyHeld) {
         ChooseBackend(false);
         Platform().windowScale = 1;
         WindowHandle window = CreateGameWindow(WindowProc);
-        std::string game = WaitForWindow(display, "DX_Game", 30000);
+        std::string game = WaitForWindow(display, "Morvelin", 30000);
         check(!game.empty(), "no game window");
         Frames frames;
         auto space = [] { return (Input().KeyBits & KEY_SPACE) != 0; };

@@ -1,8 +1,8 @@
 // The fuzz targets of the best-score file, the WAVE resources, the bitmaps and the music file (read
-// only, and played), the input script, the command line and the replay file in the normal run: every seed
-// and every input that ever made a target fail is replayed through the same entry; the libFuzzer targets
-// themselves run for a bounded time when clang-14 is there to build them; and the whole game runs on
-// damaged sheets and sounds as it runs on missing ones.
+// only, and played), the input script, the command line, the settings file and the replay file in
+// the normal run: every seed and every input that ever made a target fail is replayed through the
+// same entry; the libFuzzer targets themselves run for a bounded time when clang-14 is there to
+// build them; and the whole game runs on damaged sheets and sounds as it runs on missing ones.
 #define MORVELIN_FUZZ_REPLAY
 #include "fuzz/best_file_fuzz.cpp"
 #include "fuzz/bitmap_fuzz.cpp"
@@ -11,6 +11,7 @@
 #include "fuzz/music_fuzz.cpp"
 #include "fuzz/music_load_fuzz.cpp"
 #include "fuzz/replay_fuzz.cpp"
+#include "fuzz/settings_fuzz.cpp"
 #include "fuzz/wave_fuzz.cpp"
 
 #include "entry/command_line.h"
@@ -45,6 +46,7 @@ const FuzzTarget Targets[] = {
     {"music_load", MusicLoadFuzzOne},
     {"input_script", InputScriptFuzzOne},
     {"command_line", CommandLineFuzzOne},
+    {"settings", SettingsFuzzOne},
     {"replay", ReplayFuzzOne},
 };
 

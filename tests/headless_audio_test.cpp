@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -126,6 +128,67 @@ TEST(HeadlessAudio, AnUnwritablePathIsRefusedBeforeTheFirstFrame) {
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("cannot write --audio no-such-dir/out.wav"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("frames"), std::string::npos) << run.out;
+}
+
+// The player's volume settings, on a match with music: music_volume = 50 leaves the effects as
+// they were and the music 6 dB lower; effects_volume = 0 leaves the music alone and no effect.
+TEST(HeadlessAudio, TheVolumeSettingsScaleTheirGroupOnly) {
+    const char* script = "100 tap space\n200 tap kp1\n260 tap kp2\n330 tap kp3\n420 tap space\n";
+    struct Run {
+        const char* settings;
+        Wav wav;
+    } runs[] = {{"", {}},
+                {"[sound]\nmusic_volume = 50\n", {}},
+                {"[sound]\neffects_volume = 0\n", {}},
+                {"[sound]\neffects_volume = 0\nmusic_volume = 0\n", {}}};
+    for (Run& run : runs) {
+        std::string dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        WriteFile(dir + "/Morvelin.sqm", ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm"));
+        WriteFile(dir + "/input.txt", script);
+        WriteFile(dir + "/settings.ini", run.settings);
+        GameRun game = RunGameProcess(dir, {"--headless", "--frames", "700", "--input", "input.txt",
+                                            "--config", "settings.ini", "--audio", "out.wav"});
+        ASSERT_EQ(game.exitStatus, 0) << game.err;
+        EXPECT_EQ(game.err, "");
+        run.wav = ReadWav(dir + "/out.wav");
+        ASSERT_TRUE(run.wav.file.valid);
+        std::filesystem::remove_all(dir);
+    }
+    const Wav& full = runs[0].wav;
+    const Wav& halfMusic = runs[1].wav;
+    const Wav& noEffects = runs[2].wav;
+    for (const Run& run : runs)
+        ASSERT_EQ(run.wav.file.samples.size(), full.file.samples.size());
+    // The title has no music: only effects, untouched at music 50 and gone at effects 0.
+    const size_t titleEnd = 2 * SampleAt(13 * 100);
+    bool titleSounds = false;
+    for (size_t i = 0; i < titleEnd; ++i) {
+        titleSounds = titleSounds || full.file.samples[i] != 0;
+        ASSERT_EQ(halfMusic.file.samples[i], full.file.samples[i]) << "sample " << i / 2;
+        ASSERT_EQ(noEffects.file.samples[i], 0) << "sample " << i / 2;
+    }
+    EXPECT_TRUE(titleSounds);
+    // Afterwards: full = effects + music, noEffects = music, halfMusic = effects + music / 2, give
+    // or take the rounding of each sounding buffer.
+    double music = 0, half = 0;
+    size_t compared = 0;
+    for (size_t i = titleEnd; i < full.file.samples.size(); ++i) {
+        int a = full.file.samples[i], b = halfMusic.file.samples[i], c = noEffects.file.samples[i];
+        if (std::abs(a) > 32000 || std::abs(b) > 32000 || std::abs(c) > 32000) continue; // clipped
+        int effects = a - c;
+        ASSERT_NEAR(b - effects, c / 2.0, 16) << "sample " << i / 2;
+        music += double(c) * c;
+        half += double(b - effects) * (b - effects);
+        ++compared;
+    }
+    ASSERT_GT(compared, full.file.samples.size() / 2);
+    ASSERT_GT(music, 0);
+    double db = 10 * std::log10(half / music);
+    EXPECT_NEAR(db, -6.02, 0.1);
+    std::printf("music at 50: %.2f dB\n", db);
+    for (int16_t sample : runs[3].wav.file.samples)
+        ASSERT_EQ(sample, 0);
 }
 
 } // namespace

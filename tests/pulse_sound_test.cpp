@@ -264,7 +264,7 @@ class PulseSoundTest : public ::testing::Test {
         startedAt = MonotonicMicros();
         ASSERT_TRUE(StartChild(MORVELIN_EXE, {"--window=1"}, dir, environment, dir + "/stdout.txt",
                                dir + "/stderr.txt", &game));
-        ASSERT_FALSE(WaitForWindow(display, "DX_Game", WAIT_MS).empty())
+        ASSERT_FALSE(WaitForWindow(display, "Morvelin", WAIT_MS).empty())
             << "no window appeared; " << ReadFile(dir + "/stderr.txt");
     }
 

@@ -160,8 +160,13 @@ class RealWindowTest : public ::testing::Test {
         StopXDisplay(&display);
     }
 
-    void StartGame(const std::vector<std::string>& args) {
+    // `settings`: the player's own settings file; none by default, whatever the machine's user has.
+    void StartGame(const std::vector<std::string>& args, const std::string& settings = "",
+                   bool numLock = true) {
+        std::filesystem::create_directories(dir + "/config/morvelin");
+        if (!settings.empty()) WriteFile(dir + "/config/morvelin/morvelin.ini", settings);
         std::vector<std::string> environment = {
+            "XDG_CONFIG_HOME=" + dir + "/config",
             "DISPLAY=" + display.name,
             "SDL_AUDIODRIVER=dummy",
             // SDL's own software renderer: Mesa's GL, the other choice under Xvfb, leaks as it
@@ -175,11 +180,17 @@ class RealWindowTest : public ::testing::Test {
         };
         // The keypad counts only with Num Lock on. A fresh server starts with it off; like a
         // player's, it is on before the game starts, and the game reads it as it opens its window.
-        ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);
+        if (numLock) {
+            ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);
+        }
         ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt",
                                &game));
-        window = WaitForWindow(display, "DX_Game", WINDOW_WAIT_MS);
+        window = WaitForWindow(display, "Morvelin", WINDOW_WAIT_MS);
         ASSERT_FALSE(window.empty()) << "no window appeared; " << ReadFile(dir + "/stderr.txt");
+        // Its class is the desktop entry's StartupWMClass.
+        std::string byClass;
+        ASSERT_EQ(RunOnDisplay(display, {"xdotool", "search", "--classname", "^morvelin$"}, &byClass), 0);
+        EXPECT_NE(byClass.find(window), std::string::npos) << "the window's class is not morvelin";
     }
 
     std::string FrameLog() const { return dir + "/frames.log"; }
@@ -263,6 +274,26 @@ class RealWindowTest : public ::testing::Test {
     }
 
     void Type(const char* keysym) { ASSERT_TRUE(HoldKey(display, keysym)) << keysym; }
+
+    // From the title into a game whose lanes have not settled yet: the darts drawn are ours.
+    void StartPlaying() {
+        WaitFrames(70);
+        Type("space");
+        WaitMoreFrames(40);
+    }
+    // After these keys, typed at once (a lane's creature may fall soon after the game opens),
+    // which lanes show a dart.
+    std::vector<bool> DartsAfter(const std::vector<const char*>& keysyms, const char* name) {
+        for (const char* keysym : keysyms)
+            Type(keysym);
+        WaitMoreFrames(20);
+        const WindowGeometry screen{0, 0, SCREEN_W, SCREEN_H};
+        RgbImage picture = Picture(name, screen, 3);
+        std::vector<bool> darts(3, false);
+        for (int lane = 0; lane < 3 && picture.width == 320; ++lane)
+            darts[lane] = DartIn(picture, lane);
+        return darts;
+    }
     void PressAltEnter() { ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "alt+Return"}), 0); }
 
     // ESC ends the game with status 0, leaving the best-score file behind.
@@ -366,6 +397,50 @@ TEST_F(RealWindowTest, WindowTwiceThePicture) {
     ExpectScene("play", Picture("play", windowed, 2), Fresh.play, PlayMoving);
 
     // A first run: the file is made, best 0.
+    QuitAndExpectBest(FreshBest);
+}
+
+// A keyboard without a keypad: the top-row 1 and 3 throw the left and right darts, the game's
+// keypad 1 and 3; the keypad without Num Lock still throws nothing, as in the original.
+TEST_F(RealWindowTest, TheTopRowDigitsThrowTheDarts) {
+    // A monitor that is not there: said, and the first one serves.
+    StartGame({}, "[display]\ndisplay = 3\n", false);
+    ExpectGeometry({0, 0, SCREEN_W, SCREEN_H});
+    StartPlaying();
+    EXPECT_EQ(DartsAfter({"KP_Down", "1", "3"}, "top-row"), std::vector<bool>({true, false, true}));
+    QuitAndExpectBest(FreshBest);
+    EXPECT_NE(ReadFile(dir + "/stderr.txt").find("morvelin: there is no display 3 (1 found)"),
+              std::string::npos)
+        << ReadFile(dir + "/stderr.txt");
+}
+
+// Keys rebound in the player's settings file work, the keys they replaced no longer do: the
+// top-row 1 now throws the right dart, not the left one, and J the left; RETURN confirms and
+// SPACE no longer; Q quits and ESC no longer.
+TEST_F(RealWindowTest, AReboundKeyWorksAndTheOldOneNoLongerDoes) {
+    StartGame({}, "[keys]\nleft_lane = J\nright_lane = 1\nconfirm = Return\nquit = Q\n");
+    WaitFrames(70);
+    Type("space");
+    WaitMoreFrames(30);
+    const WindowGeometry screen{0, 0, SCREEN_W, SCREEN_H};
+    ExpectScene("title kept by SPACE", Picture("still-title", screen, 3), Fresh.title);
+    Type("Return");
+    WaitMoreFrames(40);
+    EXPECT_EQ(DartsAfter({"1", "j"}, "rebound"), std::vector<bool>({true, false, true}));
+    Type("Escape");
+    WaitMoreFrames(10);
+    EXPECT_FALSE(WaitChild(&game, 0)) << "ESC still quits";
+    Type("q");
+    ASSERT_TRUE(WaitChild(&game, 60000)) << "Q did not end the game";
+    EXPECT_EQ(game.status, 0) << ReadFile(dir + "/stderr.txt");
+    EXPECT_EQ(ReadFile(dir + "/MorBest.dat"), FreshBest);
+}
+
+// keypad_needs_numlock = no: with Num Lock off the keypad throws all the same.
+TEST_F(RealWindowTest, TheKeypadWithoutNumLockWhenTheSettingsSaySo) {
+    StartGame({}, "[keys]\nkeypad_needs_numlock = no\n", false);
+    StartPlaying();
+    EXPECT_EQ(DartsAfter({"KP_Down", "KP_End"}, "keypad"), std::vector<bool>({true, true, false}));
     QuitAndExpectBest(FreshBest);
 }
 

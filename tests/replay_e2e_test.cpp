@@ -428,7 +428,7 @@ class ReplayWindowTest : public ::testing::Test {
         };
         ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir.path, environment, dir.path + "/out.txt",
                                dir.path + "/err.txt", &game));
-        ASSERT_FALSE(WaitForWindow(display, "DX_Game", 60000).empty()) << ReadFile(dir.path + "/err.txt");
+        ASSERT_FALSE(WaitForWindow(display, "Morvelin", 60000).empty()) << ReadFile(dir.path + "/err.txt");
     }
     void Type(const char* keysym) { ASSERT_TRUE(HoldKey(display, keysym)) << keysym; }
     XDisplay display;

@@ -1,5 +1,6 @@
 #include "entry/command_line.h"
 
+#include "platform/settings.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -134,6 +135,20 @@ bool ReadInputFile(const std::string& path, std::string* text, std::string* erro
     return ok;
 }
 
+// "pad attach", "pad detach", "pad down|up|tap BUTTON" with SDL's button names.
+bool ParsePadLine(const std::string_view* parts, size_t count, int frame, std::vector<PadScriptEvent>* pads) {
+    if (count == 3 && (parts[2] == "attach" || parts[2] == "detach")) {
+        pads->push_back(PadScriptEvent{frame, parts[2] == "attach" ? PAD_ATTACH : PAD_DETACH, 0});
+        return true;
+    }
+    int button = count == 4 ? GamepadButtonOfName(std::string(parts[3])) : -1;
+    if (button < 0) return false;
+    if (parts[2] == "down" || parts[2] == "tap") pads->push_back(PadScriptEvent{frame, PAD_DOWN, button});
+    if (parts[2] == "up") pads->push_back(PadScriptEvent{frame, PAD_UP, button});
+    if (parts[2] == "tap") pads->push_back(PadScriptEvent{frame + 1, PAD_UP, button});
+    return parts[2] == "down" || parts[2] == "up" || parts[2] == "tap";
+}
+
 } // namespace
 
 bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges, std::string* error) {
@@ -163,7 +178,8 @@ bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges, st
     return true;
 }
 
-bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error) {
+bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error,
+                      std::vector<PadScriptEvent>* pads) {
     std::string_view rest(text);
     int number = 0;
     while (!rest.empty()) {
@@ -182,8 +198,11 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
         size_t count = SplitWords(line, parts, 4);
         if (count == 0) continue;
         int frame = 0;
-        bool ok = count <= 3 && ParseNumber(std::string(parts[0]), 0, &frame);
+        bool ok = count <= 4 && ParseNumber(std::string(parts[0]), 0, &frame);
         if (ok && frame == 0) return refuse(": frames count from 1");
+        if (ok && pads && count >= 3 && parts[1] == "pad" && ParsePadLine(parts, count, frame, pads))
+            continue;
+        ok = ok && count <= 3;
         if (ok && count == 2 && parts[1] == "close") {
             events->push_back(ScriptEvent{frame, {InputKind::Close, GameKey::None}});
             continue;
@@ -201,6 +220,9 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
         }
     }
     // Events of one frame keep their file order.
+    if (pads)
+        std::stable_sort(pads->begin(), pads->end(),
+                         [](const PadScriptEvent& a, const PadScriptEvent& b) { return a.frame < b.frame; });
     auto byFrame = [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; };
     if (!std::is_sorted(events->begin(), events->end(), byFrame))
         std::stable_sort(events->begin(), events->end(), byFrame);
@@ -211,7 +233,7 @@ bool HasOption(int argc, char** argv, std::string_view name) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == name) return true;
-        if (TakesValue(arg)) ++i;
+        if (TakesValue(arg) || arg == "--config") ++i;
     }
     return false;
 }
@@ -238,8 +260,9 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
         } else if (arg == "--headless") {
             options->headless = true;
         } else if (arg == "--window") {
-            options->windowScale = 3;
+            options->window = true; // at the settings' scale
         } else if (arg.rfind("--window=", 0) == 0) {
+            options->window = true;
             if (!ParseNumber(arg.substr(9), 1, &options->windowScale) || options->windowScale > 16) {
                 *error = "--window=N needs N from 1 to 16";
                 return false;
@@ -260,6 +283,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             if (!value(&options->captureDir)) return false;
         } else if (arg == "--audio") {
             if (!value(&options->audioPath)) return false;
+        } else if (arg == "--config") {
+            if (!value(&options->configPath)) return false;
+        } else if (arg == "--print-config") {
+            options->printConfig = true;
         } else if (arg == "--record") {
             if (!value(&options->recordPath)) return false;
         } else if (arg == "--replay") {
@@ -292,7 +319,8 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
 bool LoadInputScript(PlatformOptions* options, std::string* error) {
     if (options->inputPath.empty()) return true;
     std::string text;
-    return ReadInputFile(options->inputPath, &text, error) && ParseInputScript(text, &options->script, error);
+    return ReadInputFile(options->inputPath, &text, error) &&
+           ParseInputScript(text, &options->script, error, &options->padScript);
 }
 
 bool PrepareOutputs(const PlatformOptions& options, std::string* error) {

@@ -16,9 +16,11 @@ bool AsksForHelp(int argc, char** argv);
 // True when the option `name` stands where an option may stand, the same way.
 bool HasOption(int argc, char** argv, std::string_view name);
 // Reads the lines of an input script ("FRAME down KEY", "FRAME up KEY", "FRAME tap KEY",
-// "FRAME close", "#" comments; frames count from 1). False, with the line number in `error`, for a
+// "FRAME close", "#" comments; frames count from 1; with `pads`, also "FRAME pad attach", "FRAME
+// pad detach" and "FRAME pad down|up|tap BUTTON"). False, with the line number in `error`, for a
 // malformed line (quoted, at most 80 characters of it) or a line over 4096 characters.
-bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error);
+bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events, std::string* error,
+                      std::vector<PadScriptEvent>* pads = nullptr);
 // "1,19,60-62" into ranges; every item between commas is a frame or a range.
 bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges, std::string* error = nullptr);
 // Before the first frame: the --out directory made when missing (its parent must be there), and

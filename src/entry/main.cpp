@@ -1,12 +1,13 @@
 // The entry: --help, --version and --data-home are taken here, before anything starts; the
-// rest of the command line goes to the platform options, then the journal (a recording or a
-// replay) starts and the game runs; headless runs and replays end by saying how many frames they
-// showed.
+// rest of the command line goes to the platform options, the player's settings under them, then
+// the journal (a recording or a replay) starts and the game runs; headless runs and replays end
+// by saying how many frames they showed.
 #include "entry/command_line.h"
 #include "entry/entry.h"
 #include "platform/data_dirs.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "platform/warn.h"
 
 #include <cstdio>
@@ -24,12 +25,31 @@ constexpr int STATUS_NO_DATA_HOME = 6;  // --data-home finds no directory to run
 static_assert(STATUS_BAD_ARGUMENTS == REPLAY_UNREADABLE && STATUS_OUTPUT_FAILED > REPLAY_CUT_SHORT);
 
 void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]] [--record FILE]\n"
+    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]] [--config FILE] [--print-config] "
+                     "[--record FILE]\n"
                      "       morvelin [--data-home] --headless [--frames N] [--input FILE] "
-                     "[--capture LIST --out DIR] [--audio FILE] [--record FILE]\n"
+                     "[--capture LIST --out DIR] [--audio FILE] [--config FILE] [--record FILE]\n"
                      "       morvelin [--window[=N] | --headless [--capture LIST --out DIR] [--audio FILE]] "
-                     "--replay FILE\n"
+                     "[--config FILE] --replay FILE\n"
                      "       morvelin --version | --help\n");
+}
+
+// The player's settings file under the command line. Headless runs read none unless one is named,
+// so that scripted runs, tests and recordings never depend on the player's own file.
+Settings ReadSettings(const PlatformOptions& options) {
+    Settings settings = DefaultSettings();
+    std::vector<std::string> problems;
+    if (!options.configPath.empty()) {
+        // A file named on the command line is meant to be there.
+        if (!ReadSettingsFile(options.configPath, &settings, &problems))
+            problems.push_back(options.configPath + ": no such file; the defaults are in force");
+    } else if (!options.headless) {
+        std::string path = DefaultSettingsPath();
+        if (!path.empty()) ReadSettingsFile(path, &settings, &problems);
+    }
+    for (const std::string& problem : problems)
+        Warn("%s", problem.c_str());
+    return settings;
 }
 
 } // namespace
@@ -57,16 +77,29 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!ParseCommandLine(argc, argv, &Platform(), &error)) {
+    PlatformOptions& options = Platform();
+    if (!ParseCommandLine(argc, argv, &options, &error)) {
         Warn("%s", error.c_str());
         PrintUsage(stderr);
         return STATUS_BAD_ARGUMENTS;
     }
-    if (!LoadInputScript(&Platform(), &error) || !PrepareOutputs(Platform(), &error)) {
+    if (!LoadInputScript(&options, &error) || !PrepareOutputs(options, &error)) {
         Warn("%s", error.c_str());
         return STATUS_BAD_ARGUMENTS;
     }
-    const PlatformOptions& options = Platform();
+    Settings settings = ReadSettings(options);
+    if (options.printConfig) {
+        std::fputs(SettingsFileText(settings).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // The command line wins over the file.
+    if (options.window) {
+        settings.fullscreen = false;
+        if (options.windowScale > 0) settings.scale = options.windowScale;
+    }
+    options.windowScale = settings.fullscreen ? 0 : settings.scale;
+    options.renderer = RendererName(settings.renderer);
+    SetKeepBestReplay(settings.keepBestReplay);
     bool replaying = !options.replayPath.empty();
     if (replaying) {
         if (!StartReplay(options.replayPath.c_str(), &error)) {
@@ -82,6 +115,8 @@ int main(int argc, char** argv) {
         // Only the best match's replay is lost.
         Warn("%s", error.c_str());
     }
+    // After the journal has started: a replay keeps the language it was recorded with.
+    UseSettings(settings);
     int status = WinMain();
     if (replaying)
         std::printf("frames %u\n", JournalFrames());

@@ -3,6 +3,7 @@
 // PNG files.
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "platform/platform.h"
 #include "platform/rss_log.h"
 #include "platform/sound_mixer.h"
@@ -20,6 +21,7 @@ struct HeadlessState {
     int framesShown;
     int framesInjected; // the last frame whose scripted events are queued
     size_t nextEvent;
+    size_t nextPadEvent;
     bool outputFailed;
 };
 
@@ -29,6 +31,20 @@ bool IsCaptured(int frame) {
     for (const FrameRange& range : Platform().capture)
         if (frame >= range.first && frame <= range.last) return true;
     return false;
+}
+
+// The virtual gamepad's actions of a frame, through SDL's queue and the gamepad settings.
+void PlayPadScript(int frame) {
+    const std::vector<PadScriptEvent>& pads = Platform().padScript;
+    while (Headless.nextPadEvent < pads.size() && pads[Headless.nextPadEvent].frame <= frame) {
+        const PadScriptEvent& event = pads[Headless.nextPadEvent++];
+        if (event.action == PAD_ATTACH)
+            AttachVirtualGamepad();
+        else if (event.action == PAD_DETACH)
+            DetachVirtualGamepad();
+        else
+            SetVirtualGamepadButton(event.button, event.action == PAD_DOWN);
+    }
 }
 
 } // namespace
@@ -61,6 +77,7 @@ void HeadlessPumpInput() {
             const ScriptEvent& script = options.script[Headless.nextEvent++];
             PushInputEvent(script.event.kind, script.event.key);
         }
+        PlayPadScript(frame);
         if (frame == options.frames) PushInputEvent(InputKind::Close, GameKey::None);
     }
 }
@@ -69,6 +86,7 @@ bool HeadlessOpenScreen(int, int) {
     Headless.framesShown = 0;
     Headless.framesInjected = 0;
     Headless.nextEvent = 0;
+    Headless.nextPadEvent = 0;
     return true;
 }
 
@@ -99,6 +117,10 @@ void HeadlessFrameWaitTurn() {
     Headless.ticks += 1;
 }
 void Nothing() {}
+// The scripted gamepad's SDL goes with the window.
+void HeadlessDestroyWindow() {
+    StopGamepads();
+}
 void NothingWithMs(int) {}
 void NothingWithTick(uint32_t) {}
 void NothingWithPalette(const PaletteEntry*) {}
@@ -125,7 +147,7 @@ const PlatformBackend HeadlessBackend = {
     HeadlessFrameWaitTurn,
     NothingWithTick, // the clock moves only with the turns of the frame wait
     Yes,
-    Nothing,
+    HeadlessDestroyWindow,
     Nothing,
     HeadlessPumpInput,
     No,

@@ -23,5 +23,8 @@ struct ResourceBytes {
 
 // False when there is no resource of that name and type.
 bool FindResourceBytes(const char* name, int type, ResourceBytes* out);
+// The built-in resources are the original's; a resource named "NAME.LANG" stands in for "NAME"
+// once LANG is chosen here (null or "ja": the original's own).
+void SetResourceLanguage(const char* code);
 // Replaces the table searched (tests, fuzzing); null restores the built-in one.
 void SetResourceTable(const EmbeddedResource* table);

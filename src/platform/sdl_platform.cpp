@@ -11,9 +11,12 @@
 // of the time and memory, so that is what "auto" takes there.
 #include "platform/backend.h"
 #include "platform/focus_filter.h"
+#include "platform/gamepad.h"
+#include "platform/input_bindings.h"
 #include "platform/palette_convert.h"
 #include "platform/platform.h"
 #include "platform/screenshot.h"
+#include "platform/settings.h"
 #include "platform/sound_mixer.h"
 #include "platform/warn.h"
 #include "platform/x11_present.h"
@@ -24,6 +27,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -68,37 +72,17 @@ struct SdlState {
 
 SdlState Sdl;
 
-GameKey GameKeyOf(const SDL_Keysym& key) {
-    switch (key.scancode) {
-    // The keypad keys count only with Num Lock on; without it they are cursor keys to the game,
-    // which has no use for them.
-    case SDL_SCANCODE_KP_1:
-        return (key.mod & KMOD_NUM) ? GameKey::Pad1 : GameKey::None;
-    case SDL_SCANCODE_KP_2:
-        return (key.mod & KMOD_NUM) ? GameKey::Pad2 : GameKey::None;
-    case SDL_SCANCODE_KP_3:
-        return (key.mod & KMOD_NUM) ? GameKey::Pad3 : GameKey::None;
-    case SDL_SCANCODE_SPACE:
-        return GameKey::Space;
-    case SDL_SCANCODE_ESCAPE:
-        return GameKey::Escape;
-    case SDL_SCANCODE_UP:
-        return GameKey::Up;
-    case SDL_SCANCODE_A:
-        return GameKey::A;
-    case SDL_SCANCODE_Z:
-        return GameKey::Z;
-    default:
-        return GameKey::None;
-    }
-}
+// The original's class and title ("DX_Game") named a class of its window system; here the window
+// carries the game's name.
+constexpr const char* WINDOW_TITLE = "Morvelin";
+constexpr const char* WINDOW_CLASS = "morvelin";
 
 // Alt+Enter: between full screen and an ordinary window, for the player's convenience.
 void ToggleFullScreen() {
     if (!Sdl.window) return;
     if (Sdl.coversScreen) {
         Sdl.coversScreen = false;
-        int scale = Platform().windowScale > 0 ? Platform().windowScale : 3;
+        int scale = PlayerSettings().scale;
         if (SDL_GetWindowFlags(Sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
             SDL_SetWindowFullscreen(Sdl.window, 0);
         SDL_SetWindowBordered(Sdl.window, SDL_TRUE);
@@ -192,6 +176,15 @@ void DrawWithRenderer(const uint8_t* indices, const PaletteEntry* palette) {
     SDL_RenderClear(Sdl.renderer);
     SDL_RenderCopy(Sdl.renderer, Sdl.texture, nullptr, nullptr);
     SDL_RenderPresent(Sdl.renderer);
+}
+
+// The monitor of the settings, when there is one.
+int ChosenDisplay() {
+    int display = PlayerSettings().display;
+    int count = SDL_GetNumVideoDisplays();
+    if (display < count) return display;
+    Warn("there is no display %d (%d found); the first one serves", display, count);
+    return 0;
 }
 
 void Draw(const uint8_t* indices, const PaletteEntry* palette) {
@@ -299,7 +292,10 @@ bool OpenRenderer(const char* name, int width, int height) {
     // Named by the game's own setting, it wins over SDL's variable.
     if (name) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, name, SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // With vsync the flip waits for the screen, as the original's did; without, the frame wait
+    // alone keeps the pace.
+    Uint32 vsync = PlayerSettings().vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!Sdl.renderer && name && SDL_strcmp(name, "software") == 0)
         Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_SOFTWARE);
     SDL_RendererInfo info{};
@@ -330,6 +326,10 @@ bool OpenSurface() {
 } // namespace
 
 bool SdlCreateWindow() {
+    // The window's class and application id match the desktop entry's StartupWMClass, so that
+    // desktops show the game's icon for it; a player's own choice in these variables stands.
+    setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
     // Asked to choose, and with nothing that names the way already, OpenGL is looked at aside
     // while the window opens.
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
@@ -347,17 +347,21 @@ bool SdlCreateWindow() {
     }
     Sdl.videoStarted = true;
     Sdl.focus = FocusState{};
+    // Gamepads are this version's way in; without SDL's controllers the keyboard serves alone.
+    StartGamepads();
+    int display = ChosenDisplay();
     int scale = Platform().windowScale;
     if (scale > 0) {
-        Sdl.window = SDL_CreateWindow("DX_Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
+        Sdl.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(display), SCREEN_WIDTH * scale,
+                                      SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
         return Sdl.window != nullptr;
     }
     // Like the original's popup: borderless, at the corner, the size of the screen, so that it
     // covers the screen even where no window manager acts on the full-screen request.
     SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    SDL_GetDisplayBounds(0, &screen);
-    Sdl.window = SDL_CreateWindow("DX_Game", screen.x, screen.y, screen.w, screen.h,
+    SDL_GetDisplayBounds(display, &screen);
+    Sdl.window = SDL_CreateWindow(WINDOW_TITLE, screen.x, screen.y, screen.w, screen.h,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!Sdl.window) return false;
     if (X11WindowManagerRuns(Sdl.window)) SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -373,6 +377,7 @@ void SdlDestroyWindow() {
     // Nothing of SDL is used once the window is gone.
     if (Sdl.joystick) SDL_JoystickClose(Sdl.joystick);
     Sdl.joystick = nullptr;
+    StopGamepads();
     SDL_Quit();
     Sdl.videoStarted = false;
 }
@@ -465,18 +470,10 @@ void HandleEvent(const SDL_Event& event) {
             if (down) PushInputEvent(InputKind::Close, GameKey::None);
             break;
         }
-        // The conveniences of this port never reach the game's input words.
-        if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
-            (key.mod & KMOD_ALT)) {
-            if (down && !event.key.repeat) ToggleFullScreen();
-            break;
-        }
-        if (key.scancode == SDL_SCANCODE_F12) {
-            if (down && !event.key.repeat) SaveScreenshot();
-            break;
-        }
-        GameKey game = GameKeyOf(key);
-        if (game != GameKey::None) PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, game);
+        // The keys as the settings bind them; the conveniences never reach the game's words.
+        int convenience = TranslateKey(key.scancode, key.mod, down, event.key.repeat != 0);
+        if (convenience == INPUT_FULLSCREEN) ToggleFullScreen();
+        if (convenience == INPUT_SCREENSHOT) SaveScreenshot();
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -489,6 +486,7 @@ void HandleEvent(const SDL_Event& event) {
         break;
     }
     default:
+        HandleGamepadEvent(event);
         break;
     }
 }

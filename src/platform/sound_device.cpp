@@ -105,6 +105,16 @@ void ReleaseSoundBuffer(SoundBufferId id) {
     MixerRelease(id);
 }
 
+void SetSoundBufferGroup(SoundBufferId id, SoundGroup group) {
+    CommandGuard guard;
+    MixerSetGroup(id, group);
+}
+
+void SetSoundGroupVolume(SoundGroup group, int percent) {
+    CommandGuard guard;
+    MixerSetGroupVolume(group, percent);
+}
+
 SoundBufferState QuerySoundBuffer(SoundBufferId id) {
     CommandGuard guard;
     return MixerQuery(id);

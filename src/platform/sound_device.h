@@ -31,6 +31,12 @@ bool SetSoundBufferVolume(SoundBufferId id, int32_t hundredthsDb); // false, and
 bool SetSoundBufferPan(SoundBufferId id, int32_t hundredthsDb);    // false, and unchanged, outside +-10000
 void ReleaseSoundBuffer(SoundBufferId id);
 
+// The player's volume settings: every buffer belongs to a group, whose final gain (0 to 100
+// percent, 100 at start) applies after the buffer's own volume and pan. A new buffer is an effect.
+enum SoundGroup : int { SOUND_GROUP_EFFECTS, SOUND_GROUP_MUSIC, SOUND_GROUP_COUNT };
+void SetSoundBufferGroup(SoundBufferId id, SoundGroup group);
+void SetSoundGroupVolume(SoundGroup group, int percent); // clamped to 0..100
+
 struct SoundBufferState {
     bool exists;
     bool playing;

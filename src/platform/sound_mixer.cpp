@@ -28,11 +28,14 @@ struct MixerBuffer {
     bool looping;
     int32_t volume;
     int32_t pan;
+    SoundGroup group;
     int32_t gainLeft;
     int32_t gainRight;
 };
 
 MixerBuffer Buffers[MIXER_BUFFER_COUNT];
+// The player's volume of each group, in percent; it outlives the buffers.
+int GroupPercent[SOUND_GROUP_COUNT] = {100, 100};
 
 MixerBuffer* Find(SoundBufferId id) {
     if (id <= 0) return nullptr;
@@ -54,8 +57,13 @@ void Free(MixerBuffer& buffer) {
     buffer.playing = false;
 }
 
+// The game's own law first, exact; the player's group volume after it, which at 100 changes nothing.
 void UpdateGains(MixerBuffer& buffer) {
     MixerGains(buffer.volume, buffer.pan, &buffer.gainLeft, &buffer.gainRight);
+    int percent = GroupPercent[buffer.group];
+    if (percent == 100) return;
+    buffer.gainLeft = static_cast<int32_t>(int64_t(buffer.gainLeft) * percent / 100);
+    buffer.gainRight = static_cast<int32_t>(int64_t(buffer.gainRight) * percent / 100);
 }
 
 // Adds `frames` frames of one buffer into the accumulators and moves it on.
@@ -143,6 +151,20 @@ bool MixerSetPan(SoundBufferId id, int32_t hundredthsDb) {
     buffer->pan = hundredthsDb;
     UpdateGains(*buffer);
     return true;
+}
+
+void MixerSetGroup(SoundBufferId id, SoundGroup group) {
+    MixerBuffer* buffer = Find(id);
+    if (!buffer || group < 0 || group >= SOUND_GROUP_COUNT) return;
+    buffer->group = group;
+    UpdateGains(*buffer);
+}
+
+void MixerSetGroupVolume(SoundGroup group, int percent) {
+    if (group < 0 || group >= SOUND_GROUP_COUNT) return;
+    GroupPercent[group] = std::clamp(percent, 0, 100);
+    for (MixerBuffer& buffer : Buffers)
+        if (buffer.samples && buffer.group == group) UpdateGains(buffer);
 }
 
 void MixerRelease(SoundBufferId id) {

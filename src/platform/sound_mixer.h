@@ -21,6 +21,8 @@ void MixerStop(SoundBufferId id);
 void MixerRewind(SoundBufferId id);
 bool MixerSetVolume(SoundBufferId id, int32_t hundredthsDb);
 bool MixerSetPan(SoundBufferId id, int32_t hundredthsDb);
+void MixerSetGroup(SoundBufferId id, SoundGroup group);
+void MixerSetGroupVolume(SoundGroup group, int percent); // every buffer of the group at once
 void MixerRelease(SoundBufferId id);
 void MixerReleaseAll();
 SoundBufferState MixerQuery(SoundBufferId id);

@@ -54,10 +54,16 @@ int LoadWaveResource(const char* name, int slot) {
     const uint8_t* samples = nullptr;
     uint32_t dataSize = 0;
     if (!WaveResourceSamples(resource.data, resource.size, &samples, &dataSize)) return 0;
-    Table.slots[slot] = CreateSoundBuffer(dataSize);
-    SoundBufferId buffer = Table.slots[slot];
+    SoundBufferId buffer = CreateSlotBuffer(slot, dataSize);
     if (buffer == NO_SOUND_BUFFER) return 0;
     return WriteSoundBuffer(buffer, samples);
+}
+
+SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes) {
+    SoundBufferId buffer = CreateSoundBuffer(bytes);
+    Table.slots[slot] = buffer;
+    if (buffer != NO_SOUND_BUFFER && slot >= VOICE_SLOT_BASE) SetSoundBufferGroup(buffer, SOUND_GROUP_MUSIC);
+    return buffer;
 }
 
 int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes) {

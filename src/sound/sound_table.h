@@ -28,6 +28,9 @@ void PlaySoundSlot(int slot, int mode);
 void SetSlotVolume(int slot, int32_t value);
 void SetSlotPan(int slot, int32_t value);
 void ClearSoundSlot(int slot);
+// Creates the slot's buffer (NO_SOUND_BUFFER when refused) in the slot's volume group: the
+// voices and drums, from VOICE_SLOT_BASE up, are the music's; the slots below, effects.
+SoundBufferId CreateSlotBuffer(int slot, uint32_t bytes);
 // Fills the whole buffer from bytes, as long as the buffer is: 0 when the lock is refused and
 // nothing is written.
 int WriteSoundBuffer(SoundBufferId buffer, const uint8_t* bytes);

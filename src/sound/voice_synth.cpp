@@ -34,8 +34,7 @@ int BuildInstrumentVoices(const int8_t wave[256], const int8_t envelope[64], int
     if (!SoundTable().device) return 0;
     // All 24 buffers come first; a refusal leaves the ones made before it unwritten.
     for (int voice = 0; voice < VOICES_PER_TRACK; ++voice) {
-        SoundTable().slots[firstSlot + voice] = CreateSoundBuffer(sampleLength);
-        if (SoundTable().slots[firstSlot + voice] == NO_SOUND_BUFFER) return 0;
+        if (CreateSlotBuffer(firstSlot + voice, sampleLength) == NO_SOUND_BUFFER) return 0;
     }
     // One scratch block serves every voice in turn and goes on every way out.
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[sampleLength]);

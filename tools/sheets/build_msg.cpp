@@ -1,5 +1,6 @@
 // "MSG": the instruction lines, lettered with GNU Unifont's 8 x 16 glyphs
-// (half-width katakana and ASCII) read from the installed font file.
+// (half-width katakana and ASCII) read from the installed font file; and
+// "MSG.en", the same lines in English, in the same rectangles and colours.
 #include "builders.h"
 
 #include <cstdio>
@@ -17,6 +18,13 @@ static const MsgLine MsgLines[] = {
     {"SPACE ｷｰｦ ｵｼﾃｸﾀﾞｻｲ", {0, 0, 144, 16}},
     {"EXIT = ｢ESC｣", {144, 0, 240, 16}},
     {"ｹﾞｰﾑﾊ ﾃﾝｷｰﾉ 1･2･3 ｷｰﾃﾞ ｱｿﾋﾞﾏｽ", {0, 16, 236, 32}},
+};
+
+// The same lines in English, as long as the original's where they fill their place.
+static const MsgLine EnglishLines[] = {
+    {"PUSH THE SPACE KEY", {0, 0, 144, 16}},
+    {"EXIT = [ESC]", {144, 0, 240, 16}},
+    {"PLAY WITH THE KEYPAD 1･2･3", {0, 16, 236, 32}},
 };
 
 static std::vector<uint32_t> DecodeUtf8(const std::string& text) {
@@ -61,18 +69,18 @@ static bool ReadUnifont(const std::string& path, std::map<uint32_t, std::string>
     return true;
 }
 
-bool BuildMsg(const ArtSources& art, Sheet& sheet) {
+static bool Letter(const ArtSources& art, const char* name, const MsgLine (&lines)[3], Sheet& sheet) {
     ColourTable colours{};
     colours[1] = {128, 255, 0};
-    sheet = MakeSheet("MSG", 240, 32, colours);
+    sheet = MakeSheet(name, 240, 32, colours);
     sheet.bitCount = 1;
     sheet.colourCount = 2;
     std::map<uint32_t, std::string> glyphs;
-    for (const MsgLine& line : MsgLines)
+    for (const MsgLine& line : lines)
         for (uint32_t code : DecodeUtf8(line.text))
             glyphs[code] = "";
     if (!ReadUnifont(art.unifontPath, glyphs)) return false;
-    for (const MsgLine& line : MsgLines) {
+    for (const MsgLine& line : lines) {
         std::vector<uint32_t> codes = DecodeUtf8(line.text);
         const int width = 8 * static_cast<int>(codes.size());
         const int boxWidth = line.rect.right - line.rect.left;
@@ -96,4 +104,12 @@ bool BuildMsg(const ArtSources& art, Sheet& sheet) {
         }
     }
     return true;
+}
+
+bool BuildMsg(const ArtSources& art, Sheet& sheet) {
+    return Letter(art, "MSG", MsgLines, sheet);
+}
+
+bool BuildMsgEnglish(const ArtSources& art, Sheet& sheet) {
+    return Letter(art, "MSG.en", EnglishLines, sheet);
 }

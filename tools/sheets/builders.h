@@ -26,5 +26,7 @@ Sheet BuildFigure(const ArtSources& art);
 Sheet BuildTitle(const ArtSources& art);
 // Returns false when the font file cannot be read.
 bool BuildMsg(const ArtSources& art, Sheet& sheet);
+// "MSG.en": the instruction lines in English, for the setting language = en.
+bool BuildMsgEnglish(const ArtSources& art, Sheet& sheet);
 Sheet BuildBack(const ArtSources& art);
 Sheet BuildRank(const ArtSources& art);

@@ -23,11 +23,17 @@ struct Expected {
     int width, height, bits, colours;
 };
 
-// Stored sizes of the nine bitmaps.
-static const Expected ExpectedSheets[] = {
-    {"MORVELIN", 96, 196, 4, 16}, {"CHAIN", 32, 64, 4, 16},   {"DART", 64, 64, 4, 16},
-    {"BLOOD", 8, 4, 4, 16},       {"FIGURE", 160, 96, 4, 16}, {"TITLE", 200, 80, 4, 16},
-    {"MSG", 240, 32, 1, 2},       {"BACK", 320, 240, 4, 16},  {"RANK", 64, 160, 4, 16}};
+// Stored sizes of the nine bitmaps and of the English instruction lines.
+static const Expected ExpectedSheets[] = {{"MORVELIN", 96, 196, 4, 16}, {"CHAIN", 32, 64, 4, 16},
+                                          {"DART", 64, 64, 4, 16},      {"BLOOD", 8, 4, 4, 16},
+                                          {"FIGURE", 160, 96, 4, 16},   {"TITLE", 200, 80, 4, 16},
+                                          {"MSG", 240, 32, 1, 2},       {"BACK", 320, 240, 4, 16},
+                                          {"RANK", 64, 160, 4, 16},     {"MSG.en", 240, 32, 1, 2}};
+
+// A sheet lettered for another language ("MSG.en") is checked as the original's ("MSG").
+static std::string Kind(const Sheet& sheet) {
+    return sheet.name.substr(0, sheet.name.find('.'));
+}
 
 static int CheckFormat(const Sheet& sheet, const Expected& e) {
     int failures = 0;
@@ -54,7 +60,7 @@ static ColourTable ExpectedTable(const std::string& name) {
 }
 
 static int CheckTable(const Sheet& sheet) {
-    ColourTable want = ExpectedTable(sheet.name);
+    ColourTable want = ExpectedTable(Kind(sheet));
     for (int i = 0; i < sheet.colourCount; ++i)
         if (!(sheet.colours[static_cast<size_t>(i)] == want[static_cast<size_t>(i)]))
             return Fail(sheet, "colour table differs from its palette layout");
@@ -93,7 +99,7 @@ static int CheckRegion(const Sheet& sheet, const Region& region, const char* wha
 static int CheckColours(const Sheet& sheet) {
     const std::set<int> creature = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15};
     const Rect whole = {0, 0, sheet.width, sheet.height};
-    const std::string& n = sheet.name;
+    const std::string n = Kind(sheet);
     if (n == "MORVELIN") {
         int failures = 0;
         const Rect frames[] = {{0, 0, 96, 64}, {0, 64, 32, 128}, {0, 128, 96, 192}};
@@ -165,6 +171,9 @@ static const NamedRect PictureRects[] = {
     {"MSG", "press SPACE", {0, 0, 144, 16}},
     {"MSG", "EXIT = ESC", {144, 0, 240, 16}},
     {"MSG", "keypad 1, 2, 3", {0, 16, 236, 32}},
+    {"MSG.en", "press SPACE", {0, 0, 144, 16}},
+    {"MSG.en", "EXIT = ESC", {144, 0, 240, 16}},
+    {"MSG.en", "keypad 1, 2, 3", {0, 16, 236, 32}},
     {"BACK", "background", {0, 0, 320, 240}},
 };
 
@@ -256,9 +265,10 @@ static int CheckLayouts(const std::vector<Sheet>& sheets) {
                                   {80, 64, 128, 80}, {128, 64, 160, 80}, {0, 80, 48, 96},   {48, 80, 96, 96}};
         failures += CheckOnlyInside(*s, used, "its digits and labels");
     }
-    if (const Sheet* s = Find(sheets, "MSG"))
-        failures +=
-            CheckOnlyInside(*s, {{0, 0, 144, 16}, {144, 0, 240, 16}, {0, 16, 236, 32}}, "its three lines");
+    for (const char* name : {"MSG", "MSG.en"})
+        if (const Sheet* s = Find(sheets, name))
+            failures += CheckOnlyInside(*s, {{0, 0, 144, 16}, {144, 0, 240, 16}, {0, 16, 236, 32}},
+                                        "its three lines");
     if (const Sheet* s = Find(sheets, "BACK"))
         for (uint8_t p : s->pixels)
             if (p == 0) {
@@ -289,7 +299,7 @@ int CheckSheets(const std::vector<Sheet>& sheets) {
         if (format == 0) failures += CheckTable(*s) + CheckColours(*s);
     }
     if (sheets.size() != std::size(ExpectedSheets)) {
-        std::fprintf(stderr, "check failed: %zu sheets, not nine\n", sheets.size());
+        std::fprintf(stderr, "check failed: %zu sheets, not %zu\n", sheets.size(), std::size(ExpectedSheets));
         ++failures;
     }
     return failures + CheckPictures(sheets) + CheckLayouts(sheets);

@@ -1,5 +1,6 @@
 // make_sheets: paints the nine sprite sheets of Morvelin from the art
-// sources, checks them and writes them as bitmaps into assets/.
+// sources, and the English instruction lines, checks them and writes them
+// as bitmaps into assets/.
 //
 //   make_sheets [--root DIR] [--contacts]
 //
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     sheets.push_back(BuildTitle(art));
     Sheet msg;
     if (!BuildMsg(art, msg)) return 1;
+    sheets.push_back(msg);
+    if (!BuildMsgEnglish(art, msg)) return 1;
     sheets.push_back(msg);
     sheets.push_back(BuildBack(art));
     sheets.push_back(BuildRank(art));

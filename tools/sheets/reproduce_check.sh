@@ -15,11 +15,11 @@ mkdir -p "$scratch/tools/sheets" "$scratch/assets"
 cp -r "$source/tools/sheets/art" "$scratch/tools/sheets/art"
 "$make_sheets" --root "$scratch" >/dev/null
 status=0
-for sheet in MORVELIN CHAIN DART BLOOD FIGURE TITLE MSG BACK RANK; do
+for sheet in MORVELIN CHAIN DART BLOOD FIGURE TITLE MSG BACK RANK MSG.en; do
     if ! cmp -s "$scratch/assets/$sheet.bmp" "$source/assets/$sheet.bmp"; then
         echo "assets/$sheet.bmp is not what the art grids paint"
         status=1
     fi
 done
-[ "$status" -eq 0 ] && echo "all nine sheets are reproduced exactly"
+[ "$status" -eq 0 ] && echo "all nine sheets and the English lines are reproduced exactly"
 exit "$status"
