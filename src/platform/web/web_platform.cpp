@@ -72,6 +72,8 @@ void Draw(int isFrame) {
 
 // Keys by their place on the keyboard, as the native game takes scancodes. The keypad counts only
 // with Num Lock on: the browser then names the key by its digit, without it by its cursor meaning.
+// The top-row digits throw too, as the native game's default keys have it, for keyboards without
+// a keypad.
 GameKey GameKeyOf(const EmscriptenKeyboardEvent& event) {
     struct Code {
         const char* code;
@@ -83,6 +85,8 @@ GameKey GameKeyOf(const EmscriptenKeyboardEvent& event) {
         {"Numpad3", "3", GameKey::Pad3},      {"Space", nullptr, GameKey::Space},
         {"Escape", nullptr, GameKey::Escape}, {"ArrowUp", nullptr, GameKey::Up},
         {"KeyA", nullptr, GameKey::A},        {"KeyZ", nullptr, GameKey::Z},
+        {"Digit1", nullptr, GameKey::Pad1},   {"Digit2", nullptr, GameKey::Pad2},
+        {"Digit3", nullptr, GameKey::Pad3},
     };
     for (const Code& code : Codes) {
         if (std::strcmp(event.code, code.code) != 0) continue;
