@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -53,9 +54,12 @@ std::string MissingTools() {
     return "";
 }
 
-// The cached browser build brought up to date, one test program at a time.
+// The cached browser build brought up to date, one test program at a time; the lock lies in the
+// build's own directory, so that a test run leaves nothing in the source tree.
 Shell BuildSite() {
-    int lock = open((Root + "/.web-build.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    std::error_code ignored;
+    std::filesystem::create_directories(Root + "/build-web", ignored);
+    int lock = open((Root + "/build-web/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
     Shell build = RunShell("sh '" + Root + "/scripts/web.sh'");
     if (lock >= 0) close(lock);
