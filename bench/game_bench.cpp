@@ -2,9 +2,7 @@
 // a wound and a drop, the three result tables and the start of the next match, with the music
 // when the music file is there. Reports the frames per second of the run (start-up included)
 // and its peak resident memory; with argument 1 the run also records its replay (--record).
-#include "game/random.h"
-#include "platform/clock.h"
-#include "platform/platform.h"
+#include "support/match_script.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,61 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The countdowns of a game that starts its play in frame `firstPlay`, drawn by the game's own
-// generator on the headless clock (frame n reads 13 (n - 1) ms); the seed carries over from game
-// to game as in the run.
-void Countdowns(int firstPlay, int32_t* out) {
-    ChooseBackend(true);
-    HeadlessSetTicks(13u * static_cast<uint32_t>(firstPlay - 1));
-    for (int i = 0; i < 3; ++i)
-        out[i] = RandomRange(30, 400);
-}
-
-constexpr int AFTER_CLOSE = 22; // SPACE in frame t: the next scene begins in frame t + 22
-const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
-
-// The input script and the frame after which the run closes.
-std::string MatchScript(int* lastFrame) {
-    std::ostringstream script;
-    auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
-    ResetRandom();
-    int32_t c[3];
-
-    tap(70, "space");
-    int p = 72; // game 0: three catches at GO
-    Countdowns(p, c);
-    int settled = 0;
-    for (int i = 0; i < 3; ++i) {
-        tap(p + c[i] - 1, LaneKey[i]);
-        settled = std::max(settled, p + c[i]);
-    }
-    tap(settled + 2, "space");
-    int result = settled + 2 + AFTER_CLOSE;
-    tap(result + 40, "space");
-
-    p = result + 40 + AFTER_CLOSE; // game 1: catches on the way down
-    Countdowns(p, c);
-    settled = 0;
-    for (int i = 0; i < 3; ++i) {
-        tap(p + c[i] + 5 * (i + 1) - 1, LaneKey[i]);
-        settled = std::max(settled, p + c[i] + 5 * (i + 1));
-    }
-    tap(settled + 2, "space");
-    result = settled + 2 + AFTER_CLOSE;
-    tap(result + 40, "space");
-
-    p = result + 40 + AFTER_CLOSE; // game 2: a catch, a bleeding wound and a drop
-    Countdowns(p, c);
-    tap(p + c[0] - 1, "kp1");
-    tap(p + 1, "kp2");
-    settled = std::max(p + c[0], p + c[2] + 25);
-    tap(settled + 2, "space");
-    result = settled + 2 + AFTER_CLOSE;
-    tap(result + 60, "space");
-    *lastFrame = result + 60 + AFTER_CLOSE + 30; // into the next match
-    return script.str();
-}
 
 std::string Here() {
     std::string file = __FILE__;
@@ -91,8 +33,9 @@ std::string ProgramPath() {
 }
 
 void BM_WholeMatch(benchmark::State& state) {
-    int lastFrame = 0;
-    std::string script = MatchScript(&lastFrame);
+    ScriptedMatch match = WholeMatchScript();
+    const std::string& script = match.script;
+    const int lastFrame = match.last;
     char pattern[] = "/tmp/morvelin-bench-XXXXXX";
     std::string dir = mkdtemp(pattern) ? pattern : "";
     std::string program = ProgramPath();

@@ -8,6 +8,7 @@
 #include "platform/replay_file.h"
 #include "platform/window.h"
 #include "support/game_child.h"
+#include "support/match_script.h"
 #include "support/run_game_process.h"
 #include "support/x_display.h"
 
@@ -33,69 +34,6 @@ struct RunDir {
 
 std::string Music() {
     return ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm");
-}
-
-// The countdowns of a game whose play starts in frame `firstPlay`, drawn by the game's own
-// generator on the headless clock; the seed carries over from game to game as in the run.
-void Countdowns(int firstPlay, int32_t* out) {
-    ChooseBackend(true);
-    HeadlessSetTicks(13u * static_cast<uint32_t>(firstPlay - 1));
-    for (int i = 0; i < 3; ++i)
-        out[i] = RandomRange(30, 400);
-}
-
-constexpr int AFTER_CLOSE = 22; // SPACE in frame t: the next scene begins in frame t + 22
-const char* LaneKey[3] = {"kp1", "kp2", "kp3"};
-
-// A whole match that raises the best from nothing: catches at GO, catches on the way down, then
-// a catch, a wound and a drop; then into the next match. `catchFrame` is when lane 0 of game 0
-// is caught; `bestFrame` the first frame of the last result table.
-struct Match {
-    std::string script;
-    int last = 0;
-    int catchFrame = 0;
-    int resultFrame = 0;
-};
-
-Match MatchScript() {
-    Match match;
-    std::ostringstream script;
-    auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
-    ResetRandom();
-    int32_t c[3];
-    tap(70, "space");
-    int p = 72;
-    Countdowns(p, c);
-    int settled = 0;
-    for (int i = 0; i < 3; ++i) {
-        tap(p + c[i] - 1, LaneKey[i]);
-        settled = std::max(settled, p + c[i]);
-    }
-    match.catchFrame = p + c[0] - 1;
-    tap(settled + 2, "space");
-    int result = settled + 2 + AFTER_CLOSE;
-    tap(result + 40, "space");
-    p = result + 40 + AFTER_CLOSE;
-    Countdowns(p, c);
-    settled = 0;
-    for (int i = 0; i < 3; ++i) {
-        tap(p + c[i] + 5 * (i + 1) - 1, LaneKey[i]);
-        settled = std::max(settled, p + c[i] + 5 * (i + 1));
-    }
-    tap(settled + 2, "space");
-    result = settled + 2 + AFTER_CLOSE;
-    tap(result + 40, "space");
-    p = result + 40 + AFTER_CLOSE;
-    Countdowns(p, c);
-    tap(p + c[0] - 1, "kp1");
-    tap(p + 1, "kp2");
-    settled = std::max(p + c[0], p + c[2] + 25);
-    tap(settled + 2, "space");
-    match.resultFrame = settled + 2 + AFTER_CLOSE;
-    tap(match.resultFrame + 60, "space");
-    match.last = match.resultFrame + 60 + AFTER_CLOSE + 30;
-    match.script = script.str();
-    return match;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -186,7 +124,7 @@ class ReplayE2eTest : public ::testing::Test {
     static const GameRun& Record(bool withCaptures = false) {
         if (recordedOnce) return run;
         recordedOnce = true;
-        match = MatchScript();
+        match = WholeMatchScript();
         WriteFile(recorded.path + "/Morvelin.sqm", Music());
         WriteFile(recorded.path + "/input.txt", match.script);
         fs::create_directories(recorded.path + "/frames");
@@ -200,14 +138,14 @@ class ReplayE2eTest : public ::testing::Test {
         return run;
     }
     static bool recordedOnce;
-    static Match match;
+    static ScriptedMatch match;
     static RunDir recorded;
     static GameRun run;
 };
 
 bool ReplayE2eTest::recordedOnce = false;
 
-Match ReplayE2eTest::match;
+ScriptedMatch ReplayE2eTest::match;
 RunDir ReplayE2eTest::recorded;
 GameRun ReplayE2eTest::run;
 
