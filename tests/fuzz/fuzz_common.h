@@ -6,6 +6,7 @@
 #pragma once
 
 #include "formats/byte_order.h"
+#include "music/music_file.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "sound/sound_table.h"
@@ -29,4 +30,17 @@ inline void FuzzFreshSound() {
     ReleaseSound();
     HeadlessSetTicks(0);
     InitSound(0);
+}
+
+// The input read as the music file, through the game's own stream reader; an empty input is a
+// file at its end from the start. Returns what the reader returns, or 0 when no stream opens.
+inline int FuzzLoadMusic(const uint8_t* data, size_t size) {
+    static const uint8_t Empty[1] = {0};
+    std::FILE* file = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb")
+                               : fmemopen(const_cast<uint8_t*>(Empty), 1, "r");
+    if (!file) return 0;
+    if (size == 0) std::fgetc(file);
+    int loaded = LoadMusicStream(file);
+    std::fclose(file);
+    return loaded;
 }

@@ -23,13 +23,7 @@ int MusicFuzzOne(const uint8_t* data, size_t size) {
     Song().Music = MusicHeader{};
     ReleaseMusicTracks();
 
-    static const uint8_t Empty[1] = {0};
-    std::FILE* file = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb")
-                               : fmemopen(const_cast<uint8_t*>(Empty), 1, "r");
-    if (!file) return 0;
-    if (size == 0) std::fgetc(file); // an empty file: at its end from the start
-    LoadMusicStream(file);
-    std::fclose(file);
+    FuzzLoadMusic(data, size);
 
     MusicPlayer player{-1, 0};
     // The drum kit as the game loads it.

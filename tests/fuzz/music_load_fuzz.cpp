@@ -30,13 +30,7 @@ int MusicLoadFuzzOne(const uint8_t* data, size_t size) {
     Song().Music = MusicHeader{};
     ReleaseMusicTracks();
 
-    static const uint8_t Empty[1] = {0};
-    std::FILE* file = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb")
-                               : fmemopen(const_cast<uint8_t*>(Empty), 1, "r");
-    if (!file) return 0;
-    if (size == 0) std::fgetc(file); // an empty file: at its end from the start
-    int loaded = LoadMusicStream(file);
-    std::fclose(file);
+    int loaded = FuzzLoadMusic(data, size);
 
     int32_t length = static_cast<int32_t>(WordAt(data, size, OFFSET_LENGTH));
     FUZZ_CHECK(Song().Music.length == length);
