@@ -249,15 +249,9 @@ class PulseSoundTest : public ::testing::Test {
     }
 
     void StartGame() {
-        std::vector<std::string> environment = {
-            "DISPLAY=" + display.name,
-            "SDL_AUDIODRIVER=pulseaudio",
-            "SDL_RENDER_DRIVER=software",
-            "SDL_FRAMEBUFFER_ACCELERATION=0",
-            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
-                "/tests/lsan.supp:print_suppressions=0",
-            "MORVELIN_FRAME_LOG=" + FrameLog(),
-        };
+        std::filesystem::create_directories(dir + "/config");
+        std::vector<std::string> environment =
+            WindowGameEnvironment(display, "pulseaudio", dir + "/config", FrameLog());
         for (const std::string& variable : PulseClientEnvironment(server))
             environment.push_back(variable);
         ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);

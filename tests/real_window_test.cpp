@@ -165,19 +165,8 @@ class RealWindowTest : public ::testing::Test {
                    bool numLock = true) {
         std::filesystem::create_directories(dir + "/config/morvelin");
         if (!settings.empty()) WriteFile(dir + "/config/morvelin/morvelin.ini", settings);
-        std::vector<std::string> environment = {
-            "XDG_CONFIG_HOME=" + dir + "/config",
-            "DISPLAY=" + display.name,
-            "SDL_AUDIODRIVER=dummy",
-            // SDL's own software renderer: Mesa's GL, the other choice under Xvfb, leaks as it
-            // unloads, out of reach of the suppressions, and its compiler is heavy on a small
-            // machine. The whole-number scaling and centring are SDL's, the same for every renderer.
-            "SDL_RENDER_DRIVER=software",
-            "SDL_FRAMEBUFFER_ACCELERATION=0",
-            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
-                "/tests/lsan.supp:print_suppressions=0",
-            "MORVELIN_FRAME_LOG=" + FrameLog(),
-        };
+        std::vector<std::string> environment =
+            WindowGameEnvironment(display, "dummy", dir + "/config", FrameLog());
         // The keypad counts only with Num Lock on. A fresh server starts with it off; like a
         // player's, it is on before the game starts, and the game reads it as it opens its window.
         if (numLock) {

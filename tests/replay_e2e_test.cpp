@@ -355,15 +355,9 @@ class ReplayWindowTest : public ::testing::Test {
         StopXDisplay(&display);
     }
     void Start(const std::vector<std::string>& args, const std::string& log) {
-        std::vector<std::string> environment = {
-            "DISPLAY=" + display.name,
-            "SDL_AUDIODRIVER=dummy",
-            "SDL_RENDER_DRIVER=software",
-            "SDL_FRAMEBUFFER_ACCELERATION=0",
-            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
-                "/tests/lsan.supp:print_suppressions=0",
-            "MORVELIN_FRAME_LOG=" + dir.path + "/" + log,
-        };
+        std::filesystem::create_directories(dir.path + "/config");
+        std::vector<std::string> environment =
+            WindowGameEnvironment(display, "dummy", dir.path + "/config", dir.path + "/" + log);
         ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir.path, environment, dir.path + "/out.txt",
                                dir.path + "/err.txt", &game));
         ASSERT_FALSE(WaitForWindow(display, "Morvelin", 60000).empty()) << ReadFile(dir.path + "/err.txt");

@@ -155,3 +155,20 @@ long WaitForFrames(const std::string& logPath, long frames, int timeoutMs) {
         SleepMillis(20);
     }
 }
+
+std::vector<std::string> WindowGameEnvironment(const XDisplay& display, const std::string& audioDriver,
+                                               const std::string& configHome, const std::string& frameLog) {
+    return {
+        "XDG_CONFIG_HOME=" + configHome,
+        "DISPLAY=" + display.name,
+        "SDL_AUDIODRIVER=" + audioDriver,
+        // SDL's own software renderer: Mesa's GL, the other choice under Xvfb, leaks as it
+        // unloads, out of reach of the suppressions, and its compiler is heavy on a small
+        // machine. The whole-number scaling and centring are SDL's, the same for every renderer.
+        "SDL_RENDER_DRIVER=software",
+        "SDL_FRAMEBUFFER_ACCELERATION=0",
+        "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
+            "/tests/lsan.supp:print_suppressions=0",
+        "MORVELIN_FRAME_LOG=" + frameLog,
+    };
+}

@@ -38,6 +38,12 @@ bool HoldKey(const XDisplay& display, const std::string& keysym, int holdMs = 80
 // The whole screen as a PNG file.
 bool TakeScreenshot(const XDisplay& display, const std::string& path);
 
+// The environment of the game in a real window on `display`: SDL's software renderer, the sound
+// driver named, the leak suppressions, the frame log at `frameLog`, and `configHome` as
+// XDG_CONFIG_HOME, so that no settings file of the machine's user reaches the game.
+std::vector<std::string> WindowGameEnvironment(const XDisplay& display, const std::string& audioDriver,
+                                               const std::string& configHome, const std::string& frameLog);
+
 // The frames the game has shown so far, from the file MORVELIN_FRAME_LOG names.
 struct FrameStamp {
     long frame;
