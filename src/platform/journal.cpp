@@ -154,26 +154,11 @@ void WriteBestReplay() {
         J.bestReplayFailed = true;
         return;
     }
-    // A fresh file of its own (never one planted under a known name), then renamed over the old.
-    char temp[] = "MorBest.replay.XXXXXX";
-    int fd = mkostemp(temp, O_CLOEXEC);
-    bool ok = fd >= 0 && fchmod(fd, 0644) == 0;
-    while (ok && size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) {
-            bytes += written;
-            size -= static_cast<size_t>(written);
-        }
-    }
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (ok && rename(temp, BEST_REPLAY_FILE) == 0) {
+    // As the best file is saved, links, mode and all; the wait for the disk comes at the close.
+    if (StoreSavedFile(BEST_REPLAY_FILE, bytes, size, false)) {
         J.bestReplayWritten = true;
         return;
     }
-    if (fd >= 0) unlink(temp);
-    if (!J.bestReplayFailed) Warn("cannot write %s", BEST_REPLAY_FILE);
     J.bestReplayFailed = true;
 }
 

@@ -124,7 +124,8 @@ int CreateTempBeside(const Place& target, char* tempName, size_t room, mode_t mo
 
 // The original's way: the old file opened for writing and overwritten. Not atomic, but the only
 // way into a file whose directory the player cannot write.
-bool StoreInPlace(const Place& target, const struct stat& old, const uint8_t* bytes, size_t count) {
+bool StoreInPlace(const Place& target, const struct stat& old, const uint8_t* bytes, size_t count,
+                  bool syncNow) {
     int fd = openat(target.dir, target.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat now {};
@@ -133,7 +134,7 @@ bool StoreInPlace(const Place& target, const struct stat& old, const uint8_t* by
     if (!same) errno = EAGAIN; // replaced under our feet: leave it
     // The new bytes first, then the length: at no moment is the file shorter than the record.
     bool ok = same && WriteAllAt(fd, bytes, count) && ftruncate(fd, static_cast<off_t>(count)) == 0 &&
-              fsync(fd) == 0;
+              (!syncNow || fsync(fd) == 0);
     int saved = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) errno = saved;
@@ -168,7 +169,7 @@ SavedFileRead ReadSavedFile(const char* name, uint8_t* out, size_t room, size_t*
     return SavedFileRead::Read;
 }
 
-bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count) {
+bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool syncNow) {
     Place target;
     if (!ResolveTarget(name, &target)) {
         SayNotSaved(name, std::strerror(errno));
@@ -204,7 +205,7 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count) {
                 (void)!fchown(fd, old.st_uid, old.st_gid);
                 (void)!fchmod(fd, old.st_mode & 07777);
             }
-            ok = WriteAllAt(fd, bytes, count) && fsync(fd) == 0;
+            ok = WriteAllAt(fd, bytes, count) && (!syncNow || fsync(fd) == 0);
             int saved = errno;
             ok = close(fd) == 0 && ok;
             if (ok)
@@ -215,7 +216,8 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count) {
                 saved = errno;
                 unlinkat(target.dir, tempName, 0);
                 SayNotSaved(name, std::strerror(saved));
-            } else if (int dir = openat(target.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            } else if (int dir = syncNow ? openat(target.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+                       dir >= 0) {
                 fsync(dir);
                 close(dir);
             }
@@ -228,7 +230,7 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count) {
         }
     }
     if (inPlace) {
-        ok = StoreInPlace(target, old, bytes, count);
+        ok = StoreInPlace(target, old, bytes, count, syncNow);
         if (!ok) SayNotSaved(name, std::strerror(errno));
     }
     ClosePlace(&target);

@@ -21,5 +21,6 @@ SavedFileRead ReadSavedFile(const char* name, uint8_t* out, size_t room, size_t*
 // (never through a link), which then takes the target's name, mode and, where the process may
 // set it, owner. Where no such file can be made (a directory the player cannot write) the
 // target is written in place. A target that is not a regular file, or that is read-only, is
-// never touched. True when the bytes were stored.
-bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count);
+// never touched. True when the bytes were stored. With `syncNow` false the bytes are not waited
+// onto the disk (the caller syncs them later, where a wait costs no frame).
+bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool syncNow = true);
