@@ -32,7 +32,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,9 +327,43 @@ bool OpenSurface() {
     return TakeSurface();
 }
 
+// Our turns on the processor are short: a frame's work is some 0.2 ms. Asking the scheduler for
+// a time slice about that long (Linux 6.12 and later; earlier kernels take the request and ignore
+// it) lets the game's wake-up at a frame deadline come before a busy program's turn ends, instead
+// of up to a scheduler tick after it, when every core is busy. Threads started later (the sound's)
+// inherit it. Nothing privileged: the game's share of the processor stays as it was.
+constexpr uint64_t TIME_SLICE_NS = 300000;
+// A sleeper's wake-up may come late by the timer's slack, 50 us unless asked otherwise.
+constexpr unsigned long TIMER_SLACK_NS = 1000;
+
+// The first version of the kernel's record for sched_setattr, which the C library has no call for.
+struct SchedulingRequest {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime; // for the ordinary policy: the time slice asked for
+    uint64_t deadline;
+    uint64_t period;
+};
+
+void AskForShortTurns() {
+#if defined(__linux__) && defined(SYS_sched_setattr)
+    SchedulingRequest request{};
+    request.size = sizeof request;
+    request.policy = SCHED_OTHER;
+    request.nice = int32_t(getpriority(PRIO_PROCESS, 0)); // the player's nice stays
+    request.runtime = TIME_SLICE_NS;
+    syscall(SYS_sched_setattr, 0, &request, 0);
+    prctl(PR_SET_TIMERSLACK, TIMER_SLACK_NS);
+#endif
+}
+
 } // namespace
 
 bool SdlCreateWindow() {
+    AskForShortTurns(); // before SDL starts any thread of its own
     // The window's class and application id match the desktop entry's StartupWMClass, so that
     // desktops show the game's icon for it; a player's own choice in these variables stands.
     setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
@@ -401,10 +439,6 @@ int64_t Epoch() {
     return epoch;
 }
 
-// The last stretch before a deadline is waited awake: a sleeper's wake-up comes late by the
-// timer's slack, and later still when every core is busy.
-constexpr int64_t FINAL_POLL_NS = 200000;
-
 } // namespace
 
 uint32_t SdlTicks() {
@@ -416,11 +450,11 @@ void SdlSleepUntilTick(uint32_t tick) {
     uint64_t nowMs = uint64_t(sinceEpoch / 1000000);
     uint32_t ahead = tick - static_cast<uint32_t>(nowMs);
     if (ahead == 0 || ahead > FRAME_WAIT_LIMIT_MS) return; // come, or long gone
+    // Against the absolute deadline, which never wakes early. No final stretch awake: its
+    // spinning would spend the short time slice (AskForShortTurns) before the frame's work.
     int64_t deadline = Epoch() + int64_t(nowMs + ahead) * 1000000;
-    int64_t wake = deadline - FINAL_POLL_NS;
-    timespec at{time_t(wake / 1000000000), long(wake % 1000000000)};
+    timespec at{time_t(deadline / 1000000000), long(deadline % 1000000000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
-    while (MonotonicNs() < deadline) {}
 }
 
 int SdlLocalSeconds() {
