@@ -9,10 +9,17 @@ namespace {
 struct FrameLog {
     FILE* file;
     long frames;
+    long long sentMicros; // 0: not noted for this frame
     char buffer[256];
 };
 
 FrameLog Log;
+
+long long NowMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 } // namespace
 
@@ -25,11 +32,14 @@ void OpenFrameLog() {
     if (Log.file) std::setvbuf(Log.file, Log.buffer, _IOFBF, sizeof Log.buffer);
 }
 
+void NoteFrameSent() {
+    if (Log.file) Log.sentMicros = NowMicros();
+}
+
 void LogFrameShown() {
     if (!Log.file) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    long long micros = Log.sentMicros != 0 ? Log.sentMicros : NowMicros();
+    Log.sentMicros = 0;
     std::fprintf(Log.file, "%ld %lld\n", ++Log.frames, micros);
     // Whoever measures reads the file while the game runs.
     std::fflush(Log.file);

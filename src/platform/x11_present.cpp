@@ -1,5 +1,6 @@
 #include "platform/x11_present.h"
 
+#include "platform/frame_log.h"
 #include "platform/palette_convert.h"
 
 #include <SDL_syswm.h>
@@ -243,6 +244,7 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
                      unsigned(pictureHeight), True);
     }
     picture.withServer = true;
+    NoteFrameSent();
     XFlush(X.display);
 }
 
