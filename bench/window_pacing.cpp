@@ -9,7 +9,8 @@
 // --software asks for the processor's way instead of the game's own choice (SDL's software
 // renderer in builds that have no way of their own); --renderer asks for one by the name of the
 // game's setting (auto, software, opengl, opengles2); --load keeps
-// every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing);
+// every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing; the
+// cores it may use, so under taskset -c 0,1 two busy programs);
 // --exe measures another build of the game; --config hands it a settings file (vsync = no, for
 // one). Build in Release for figures that mean anything.
 #include "support/x_display.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -50,9 +52,18 @@ struct Load {
     bool stressNg = false;
 };
 
+// The cores this process may run on (fewer than the machine's under taskset), which the game
+// and the X server started from it share.
+long UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 Load StartLoad(int seconds) {
     Load load;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    long cores = UsableCores();
     std::string stress = FindProgram("stress-ng");
     if (!stress.empty()) {
         pid_t pid = fork();
@@ -305,7 +316,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--load") {
             options.load = true;
         } else if (arg == "--exe" && i + 1 < argc) {
-            options.exe = argv[++i];
+            options.exe =
+                std::filesystem::absolute(argv[++i]).string(); // the game starts in a folder of its own
         } else if (arg == "--config" && i + 1 < argc) {
             options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
