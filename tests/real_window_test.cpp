@@ -13,6 +13,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,40 @@ int CountDifferences(const RgbImage& got, const RgbImage& wanted, const std::vec
 
 // At most this share of the compared pixels may differ; the scenes here are drawn the same way
 // in both back-ends, so a miss is a small glitch, not a different picture.
+// The time slice the scheduler gives a thread, from its /proc sched file; -1 where the kernel
+// shows none.
+long long SliceOf(const std::string& schedFile) {
+    std::istringstream in(ReadFile(schedFile));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("se.slice", 0) == 0) {
+            size_t colon = line.find(':');
+            return colon == std::string::npos ? -1 : std::atoll(line.c_str() + colon + 1);
+        }
+    return -1;
+}
+
+// Whether this kernel keeps a time slice asked for by an ordinary thread (Linux 6.12 on).
+bool KernelTakesSliceRequests(unsigned long long slice) {
+    bool taken = false;
+    std::thread asker([&] {
+        struct {
+            uint32_t size, policy;
+            uint64_t flags;
+            int32_t nice;
+            uint32_t priority;
+            uint64_t runtime, deadline, period;
+        } request{};
+        request.size = sizeof request;
+        request.runtime = slice;
+        if (syscall(SYS_sched_setattr, 0, &request, 0) != 0) return;
+        taken = SliceOf("/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/sched") ==
+                static_cast<long long>(slice);
+    });
+    asker.join();
+    return taken;
+}
+
 constexpr int MAX_DIFFERENCES = 320 * 240 / 200;
 
 struct References {
@@ -458,6 +496,23 @@ TEST_F(RealWindowTest, SignalsThatCloseInOrderSaveTheBest) {
         KillChild(&game);
         game = Child{};
     }
+}
+
+// The game's thread and the sound's, started after it, ask for short turns on the processor, so
+// that a frame's wake-up is not left behind a busy program's turn when every core is busy.
+TEST_F(RealWindowTest, TheGameAndItsSoundThreadTakeShortTurns) {
+    constexpr unsigned long long SLICE_NS = 300000;
+    if (!KernelTakesSliceRequests(SLICE_NS)) GTEST_SKIP() << "this kernel keeps no time slice asked for";
+    StartGame({"--window=1"});
+    WaitFrames(10);
+    int threads = 0;
+    std::string tasks = "/proc/" + std::to_string(game.pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        SCOPED_TRACE(ReadFile(task.path().string() + "/comm"));
+        EXPECT_EQ(SliceOf(task.path().string() + "/sched"), static_cast<long long>(SLICE_NS));
+        ++threads;
+    }
+    EXPECT_GE(threads, 2) << "no sound thread beside the game's";
 }
 
 } // namespace
