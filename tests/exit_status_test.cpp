@@ -163,11 +163,15 @@ TEST(ExitStatus, AReadOnlyOutDirectoryIsRefused) {
     ASSERT_EQ(chmod((dir + "/ro").c_str(), 0555), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     GameChildSetup setup;
-    setup.prepare = [] { return geteuid() != 0 || (setgid(NOBODY) == 0 && setuid(NOBODY) == 0); };
+    // Nobody must still reach the game itself (a build under a private folder is out of reach).
+    setup.prepare = [] {
+        return (geteuid() != 0 || (setgid(NOBODY) == 0 && setuid(NOBODY) == 0)) &&
+               access(MORVELIN_EXE, X_OK) == 0;
+    };
     for (const std::vector<std::string>& args :
          {With({"--capture", "1", "--out", "ro"}), With({"--audio", "ro/a.wav"})}) {
         GameChild run = RunGameChild(dir, args, setup);
-        if (run.exitStatus == 126) GTEST_SKIP() << "no player without the right to write here";
+        if (run.exitStatus == 126) GTEST_SKIP() << "no player here who may run the game but not write";
         EXPECT_EQ(run.exitStatus, 2) << run.err;
         EXPECT_NE(run.err.find("morvelin: cannot write"), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("frames"), std::string::npos) << run.out;
