@@ -57,6 +57,8 @@ const PlatformBackend& Backend();
 void InstallBackend(const PlatformBackend* backend);
 
 // The back-ends' own functions, which their tables name.
+// The seconds of the local time of day, for the back-ends whose clock is the machine's.
+int SystemLocalSeconds();
 uint32_t HeadlessTicks();
 void HeadlessPumpInput();
 bool HeadlessOpenScreen(int width, int height);
@@ -66,7 +68,6 @@ bool SdlCreateWindow();
 void SdlDestroyWindow();
 void SdlHideMousePointer();
 uint32_t SdlTicks();
-int SdlLocalSeconds();
 void SdlSleep(int ms);
 void SdlSleepUntilTick(uint32_t tick);
 void SdlPumpInput();

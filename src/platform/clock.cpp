@@ -2,6 +2,8 @@
 
 #include "platform/backend.h"
 
+#include <ctime>
+
 uint32_t GetTickCount() {
     return Backend().ticks();
 }
@@ -20,4 +22,11 @@ void FrameWaitTurn() {
 
 void SleepUntilTick(uint32_t tick) {
     Backend().sleepUntilTick(tick);
+}
+
+int SystemLocalSeconds() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_sec % 60;
 }

@@ -457,13 +457,6 @@ void SdlSleepUntilTick(uint32_t tick) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
 }
 
-int SdlLocalSeconds() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_sec % 60;
-}
-
 void SdlSleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
 }
@@ -621,7 +614,7 @@ void SdlPresentFrame(const uint8_t* indices, const PaletteEntry* palette, bool) 
 const PlatformBackend SdlBackend = {
     "sdl",
     SdlTicks,
-    SdlLocalSeconds,
+    SystemLocalSeconds,
     SdlSleep,
     [] {}, // the wall clock moves by itself
     SdlSleepUntilTick,

@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -143,13 +142,6 @@ uint32_t WebTicks() {
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now() - Web.startMs));
 }
 
-int WebLocalSeconds() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_sec % 60;
-}
-
 void WebSleep(int ms) {
     TopUpSound();
     morvelin_web_sleep(ms);
@@ -171,24 +163,25 @@ void WebSleepUntilTick(uint32_t tick) {
     }
 }
 
+// The page's keys and the canvas's clicks come to the game while its window is open.
+void ListenForInput(bool on) {
+    const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(page, nullptr, EM_TRUE, on ? OnKey : nullptr);
+    emscripten_set_keyup_callback(page, nullptr, EM_TRUE, on ? OnKey : nullptr);
+    emscripten_set_mousedown_callback("#screen", nullptr, EM_TRUE, on ? OnMouse : nullptr);
+    emscripten_set_mouseup_callback("#screen", nullptr, EM_TRUE, on ? OnMouse : nullptr);
+}
+
 bool WebCreateWindow() {
     Web.startMs = emscripten_get_now();
-    const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    emscripten_set_keydown_callback(page, nullptr, EM_TRUE, OnKey);
-    emscripten_set_keyup_callback(page, nullptr, EM_TRUE, OnKey);
-    emscripten_set_mousedown_callback("#screen", nullptr, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback("#screen", nullptr, EM_TRUE, OnMouse);
+    ListenForInput(true);
     Web.windowOpen = true;
     return true;
 }
 
 void WebDestroyWindow() {
     if (!Web.windowOpen) return;
-    const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    emscripten_set_keydown_callback(page, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(page, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback("#screen", nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback("#screen", nullptr, EM_TRUE, nullptr);
+    ListenForInput(false);
     Web.windowOpen = false;
     morvelin_web_closed();
 }
@@ -268,7 +261,7 @@ bool WebHeadlessCreateWindow() {
 const PlatformBackend WebBackend = {
     "web",
     WebTicks,
-    WebLocalSeconds,
+    SystemLocalSeconds,
     WebSleep,
     WebFrameWaitTurn,
     WebSleepUntilTick,
