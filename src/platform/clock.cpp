@@ -12,10 +12,6 @@ int GetLocalSeconds() {
     return Backend().localSeconds();
 }
 
-void SleepMs(int ms) {
-    Backend().sleep(ms);
-}
-
 void FrameWaitTurn() {
     Backend().frameWaitTurn();
 }

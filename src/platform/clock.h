@@ -9,8 +9,6 @@
 uint32_t GetTickCount();
 int GetLocalSeconds(); // 0..59
 
-// Gives the processor away for about ms milliseconds; does nothing headless.
-void SleepMs(int ms);
 // Called once at the top of every turn of the frame wait: headless, the virtual clock moves
 // 1 ms; the real clock moves by itself.
 void FrameWaitTurn();
