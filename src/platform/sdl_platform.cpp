@@ -126,18 +126,19 @@ bool TakeSurface() {
     Sdl.pixels = surface->pixels;
     Sdl.width = surface->w;
     Sdl.height = surface->h;
-    int w = Sdl.surface->w;
-    int h = Sdl.surface->h;
-    Sdl.scale = std::min(w / SCREEN_WIDTH, h / SCREEN_HEIGHT);
-    Sdl.picture = SDL_Rect{(w - SCREEN_WIDTH * Sdl.scale) / 2, (h - SCREEN_HEIGHT * Sdl.scale) / 2,
-                           SCREEN_WIDTH * Sdl.scale, SCREEN_HEIGHT * Sdl.scale};
+    Sdl.scale = std::min(Sdl.width / SCREEN_WIDTH, Sdl.height / SCREEN_HEIGHT);
+    Sdl.picture =
+        SDL_Rect{(Sdl.width - SCREEN_WIDTH * Sdl.scale) / 2, (Sdl.height - SCREEN_HEIGHT * Sdl.scale) / 2,
+                 SCREEN_WIDTH * Sdl.scale, SCREEN_HEIGHT * Sdl.scale};
     SDL_FillRect(Sdl.surface, nullptr, SDL_MapRGB(Sdl.surface->format, 0, 0, 0));
     Sdl.wholeSurface = true;
     Sdl.coloursMade = false; // the new surface may have another pixel format
     return true;
 }
 
-void MakeColours(const PaletteEntry* palette) {
+// Each palette entry as a pixel of the surface or texture, made again only when the palette changed.
+void KeepColours(const PaletteEntry* palette) {
+    if (Sdl.coloursMade && std::memcmp(palette, Sdl.palette, sizeof Sdl.palette) == 0) return;
     std::memcpy(Sdl.palette, palette, sizeof Sdl.palette);
     for (int i = 0; i < 256; ++i) {
         const PaletteEntry& c = palette[i];
@@ -150,7 +151,7 @@ void MakeColours(const PaletteEntry* palette) {
 
 void DrawOnSurface(const uint8_t* indices, const PaletteEntry* palette) {
     if (!TakeSurface()) return;
-    if (!Sdl.coloursMade || std::memcmp(palette, Sdl.palette, sizeof Sdl.palette) != 0) MakeColours(palette);
+    KeepColours(palette);
     // A window smaller than the picture shows only its black.
     if (Sdl.scale > 0) {
         if (SDL_MUSTLOCK(Sdl.surface)) SDL_LockSurface(Sdl.surface);
@@ -169,7 +170,7 @@ void DrawOnSurface(const uint8_t* indices, const PaletteEntry* palette) {
 
 void DrawWithRenderer(const uint8_t* indices, const PaletteEntry* palette) {
     if (!Sdl.renderer || !Sdl.texture) return;
-    if (!Sdl.coloursMade || std::memcmp(palette, Sdl.palette, sizeof Sdl.palette) != 0) MakeColours(palette);
+    KeepColours(palette);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(Sdl.texture, nullptr, &pixels, &pitch) == 0) {

@@ -65,7 +65,9 @@ uint32_t Channel(uint8_t value, unsigned long mask) {
     return (scaled << shift) & uint32_t(mask);
 }
 
-void MakeColours(const PaletteEntry* palette) {
+// Each palette entry as a pixel of the window's visual, made again only when the palette changed.
+void KeepColours(const PaletteEntry* palette) {
+    if (X.coloursMade && std::memcmp(palette, X.palette, sizeof X.palette) == 0) return;
     std::memcpy(X.palette, palette, sizeof X.palette);
     for (int i = 0; i < 256; ++i)
         X.colours[i] = Channel(palette[i].red, X.visual->red_mask) |
@@ -218,7 +220,7 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
     if (width != X.windowWidth || height != X.windowHeight) withBorder = true;
     X.windowWidth = width;
     X.windowHeight = height;
-    if (!X.coloursMade || std::memcmp(palette, X.palette, sizeof X.palette) != 0) MakeColours(palette);
+    KeepColours(palette);
 
     CollectCompletions();
     if (X.pictures[X.next].withServer) X.next ^= 1;
