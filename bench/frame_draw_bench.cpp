@@ -2,11 +2,12 @@
 // sprites of which some are cut at the edges, and the flip; the palette conversions that only a
 // capture (RGB) or a window (32-bit pixels, also scaled 3 times as at 1024 x 768) makes; and the
 // same blits and conversions through SDL's own SDL_BlitSurface and SDL_BlitScaled, for comparison.
+#include "entry/backend_choice.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
 #include "platform/palette_convert.h"
-#include "platform/platform.h"
-#include "platform/sdl_reference_blit.h"
+#include "platform/run_options.h"
+#include "sdl_reference_blit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // readings as the frame wait makes them (the music's and the frame's clock readings, 13 turns of
 // pump and clock), with a flush every 77 frames (a second), into a file. Reported per frame and
 // as a share of the 13 ms frame.
-#include "platform/replay_file.h"
+#include "replay/replay_writer.h"
 
 #include <benchmark/benchmark.h>
 

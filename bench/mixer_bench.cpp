@@ -1,10 +1,11 @@
 // What the mixer costs: one second of output (22050 stereo frames, in callback blocks of 256)
 // with 8, 64 and 256 buffers sounding, against the same buffers mixed by SDL_MixAudioFormat in
 // the same run; and the start-up cost of synthesising the game's 72 voices.
-#include "platform/platform.h"
-#include "platform/sdl_reference_mix.h"
+#include "entry/backend_choice.h"
+#include "platform/run_options.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
+#include "sdl_reference_mix.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 

@@ -14,7 +14,9 @@
 //    each game (fouls, SHOT2), from the moment xdotool is started to the dart's first sample.
 // Figures are upper bounds: they include parec's fragment (2 ms) and, for the keys, xdotool's
 // start-up and its connection to the X server (printed too: the key is sent some time within it).
-#include "platform/platform.h"
+#include "entry/backend_choice.h"
+#include "platform/run_options.h"
+#include "platform/sdl/sdl_sound.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
 #include "sound/sound_table.h"

@@ -3,7 +3,8 @@
 // lands at a random moment of the callback period, as a key press would. Runs on the default
 // audio driver, or on SDL's dummy driver (which calls back at a sound card's pace) when there is
 // no sound card; set SDL_AUDIODRIVER to choose.
-#include "platform/platform.h"
+#include "entry/backend_choice.h"
+#include "platform/run_options.h"
 #include "platform/sound_device.h"
 #include "sound/sound_table.h"
 

@@ -1,7 +1,8 @@
 // The built-in sheets and sounds as the game loads them: each sheet keeps to the palette entries
 // its pictures are meant to use, and each sound has its exact length.
+#include "entry/backend_choice.h"
 #include "graphics/display.h"
-#include "platform/platform.h"
+#include "platform/run_options.h"
 #include "platform/sound_device.h"
 #include "sound/sound_table.h"
 

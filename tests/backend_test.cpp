@@ -1,9 +1,11 @@
 // The back-end table: a wrapper installed around the chosen back-end (a journal of the clock
 // and the pump, say) sees every call the frame loop makes, and the layers above never notice.
+#include "entry/backend_choice.h"
 #include "graphics/display.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +21,19 @@ JournalCounts Seen;
 
 uint32_t JournalTicks() {
     ++Seen.ticks;
-    return HeadlessBackend.ticks();
+    return HeadlessBackendTable().ticks();
 }
 
 void JournalPump() {
     ++Seen.pumps;
-    HeadlessBackend.pump();
+    HeadlessBackendTable().pump();
 }
 
 TEST(Backend, AWrapperSeesTheClockAndThePumpOfEveryFrameWaitTurn) {
     ChooseBackend(true);
     ResetWindowSystem();
     HeadlessSetTicks(0);
-    PlatformBackend journal = HeadlessBackend;
+    PlatformBackend journal = HeadlessBackendTable();
     journal.ticks = JournalTicks;
     journal.pump = JournalPump;
     InstallBackend(&journal);
@@ -52,7 +54,7 @@ TEST(Backend, AWrapperSeesTheClockAndThePumpOfEveryFrameWaitTurn) {
 }
 
 TEST(Backend, ChoosingAgainDropsTheWrapper) {
-    PlatformBackend journal = HeadlessBackend;
+    PlatformBackend journal = HeadlessBackendTable();
     journal.ticks = JournalTicks;
     InstallBackend(&journal);
     ChooseBackend(true);

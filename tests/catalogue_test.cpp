@@ -1,10 +1,11 @@
+#include "entry/backend_choice.h"
 #include "game/catalogue.h"
 #include "game/scenes.h"
 #include "game/wipe.h"
 #include "graphics/display.h"
 #include "music/music_file.h"
-#include "platform/platform.h"
 #include "platform/resources.h"
+#include "platform/run_options.h"
 
 #include <gtest/gtest.h>
 

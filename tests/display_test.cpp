@@ -1,6 +1,10 @@
+#include "entry/backend_choice.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
-#include "platform/platform.h"
+#include "graphics/surface.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
+#include "platform/screen.h"
 #include "support/bitmap_fixture.h"
 
 #include <gtest/gtest.h>

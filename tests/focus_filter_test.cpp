@@ -1,5 +1,5 @@
 // Which key releases reach the game around a loss of the keyboard focus, pump by pump.
-#include "platform/focus_filter.h"
+#include "platform/sdl/focus_filter.h"
 
 #include <gtest/gtest.h>
 

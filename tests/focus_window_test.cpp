@@ -2,7 +2,8 @@
 // window has the focus stays held for the game, as with the window system the game was written
 // for, and cannot trigger until it has been pressed and released again with the focus. The SDL
 // back-end runs in a child of the test, which reports what the game's key bits did.
-#include "platform/platform.h"
+#include "entry/backend_choice.h"
+#include "platform/run_options.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "support/run_game_process.h"

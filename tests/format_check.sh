@@ -16,7 +16,7 @@ if [ -z "$format" ]; then
     exit 77
 fi
 cd "$root" || exit 1
-files=$(find src tests tools bench -name '*.cpp' -o -name '*.h' | sort)
+files=$(find src tests tools bench web -name '*.cpp' -o -name '*.h' | sort)
 # shellcheck disable=SC2086
 if ! $format --dry-run --Werror $files; then
     echo "these files differ from .clang-format (clang-format -i FILE mends them)"

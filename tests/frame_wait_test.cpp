@@ -1,8 +1,10 @@
 // The frame wait's sleep: in a window it comes back once the clock shows the tick it was given,
 // and at once for a tick that has come or passed (32-bit wrap-around included); headless it
 // neither waits nor moves the virtual clock, whose steps belong to the turns of the wait.
+#include "entry/backend_choice.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 
 #include "entry/command_line.h"
 #include "entry/entry.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/screen.h"
 #include "shell/shell.h"
 #include "support/child_process.h"

@@ -1,10 +1,11 @@
 // Whole matches played through the headless program: scripted keys in, captured frames, the
 // recorded sound and the best-score file out. The expected frames are put together here from the
 // sheets themselves, so the checks hold whatever the pictures look like.
+#include "entry/backend_choice.h"
 #include "game/catalogue.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
-#include "platform/platform.h"
+#include "platform/run_options.h"
 #include "support/png_read.h"
 #include "support/recording.h"
 #include "support/run_game_process.h"

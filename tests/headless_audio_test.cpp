@@ -1,8 +1,10 @@
 // The headless recording: a sound restarted at virtual time t ms starts at sample
 // floor(t * 22050 / 1000) of the WAV, panned as set, and the file ends where the device closed.
+#include "entry/backend_choice.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/resources.h"
+#include "platform/run_options.h"
 #include "sound/sound_table.h"
 #include "support/recording.h"
 #include "support/run_game_process.h"

@@ -1,6 +1,8 @@
 // Which input a key or button stands for under the settings.
-#include "platform/input_bindings.h"
+#include "platform/input_events.h"
+#include "platform/sdl/key_bindings.h"
 #include "platform/window.h"
+#include "settings/settings_file.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -109,7 +111,7 @@ using Events = std::vector<std::string>;
 
 // Two keys on one input are one key to the game: down with the first, up with the last.
 TEST(InputBindings, AnInputIsHeldWhileAnyOfItsKeysIs) {
-    UseSettings(DefaultSettings());
+    UseSettings(DefaultSettings(), "ja");
     ResetInputBindings();
     ClearInputEvents();
     EXPECT_EQ(TranslateKey(SDL_SCANCODE_KP_1, KMOD_NUM, true, false), INPUT_NONE);
@@ -140,7 +142,7 @@ TEST(InputBindings, AnInputIsHeldWhileAnyOfItsKeysIs) {
 
 // A pad pulled out lets go of its buttons; a key on the same input keeps it down.
 TEST(InputBindings, APadPulledOutLetsGoOfItsButtons) {
-    UseSettings(DefaultSettings());
+    UseSettings(DefaultSettings(), "ja");
     ResetInputBindings();
     ClearInputEvents();
     PressInput(PadSource(2, SDL_CONTROLLER_BUTTON_X), INPUT_LEFT_LANE);

@@ -2,7 +2,8 @@
 // ends up with exactly the keys and buttons held that every event in order would leave, a release is never
 // lost, and a close or an ESC after the flood still closes the window.
 #include "platform/backend.h"
-#include "platform/platform.h"
+#include "platform/input_events.h"
+#include "platform/run_options.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "support/run_game_process.h"

@@ -1,7 +1,7 @@
 // The music file read into the header and four tracks, and the voices and drum kit set up from it.
 #include "music/music_file.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/run_options.h"
 #include "platform/sound_device.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"

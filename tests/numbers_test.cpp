@@ -1,9 +1,10 @@
+#include "entry/backend_choice.h"
 #include "game/catalogue.h"
 #include "game/numbers.h"
 #include "game/wipe.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
-#include "platform/platform.h"
+#include "platform/run_options.h"
 
 #include <gtest/gtest.h>
 

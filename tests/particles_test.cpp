@@ -1,3 +1,4 @@
+#include "entry/backend_choice.h"
 #include "game/catalogue.h"
 #include "game/particles.h"
 #include "game/random.h"
@@ -5,7 +6,8 @@
 #include "graphics/blit.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 
 #include <gtest/gtest.h>
 

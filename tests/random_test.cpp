@@ -1,6 +1,8 @@
+#include "entry/backend_choice.h"
 #include "game/random.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The real window under a private X server, played as a player would: keys typed through
 // xdotool, the screen photographed with ImageMagick, and the pictures compared with the headless
 // program's captures of the same scenes.
+#include "entry/backend_choice.h"
 #include "game/catalogue.h"
 #include "graphics/display.h"
-#include "platform/platform.h"
+#include "platform/run_options.h"
 #include "support/png_read.h"
 #include "support/run_game_process.h"
 #include "support/x_display.h"

@@ -4,9 +4,10 @@
 // played in the real window under Xvfb, verified headless.
 #include "game/random.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/replay_file.h"
+#include "platform/run_options.h"
 #include "platform/window.h"
+#include "replay/replay_cursor.h"
+#include "replay/replay_writer.h"
 #include "support/game_child.h"
 #include "support/match_script.h"
 #include "support/run_game_process.h"

@@ -1,7 +1,8 @@
 // The replay file over bytes: what is written reads back reading for reading; a file cut at a
 // flush point is a shorter good replay, one cut or changed anywhere else is refused with its
 // place; the memory copy after a best mark is a whole replay of its own.
-#include "platform/replay_file.h"
+#include "replay/replay_cursor.h"
+#include "replay/replay_writer.h"
 
 #include <gtest/gtest.h>
 

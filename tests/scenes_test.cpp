@@ -5,7 +5,7 @@
 #include "game/wipe.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/run_options.h"
 #include "shell/input.h"
 #include "support/headless_start.h"
 

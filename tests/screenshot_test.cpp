@@ -1,7 +1,7 @@
 // F12 in the directories a player may have: the next free number, on past 999, never over a file
 // or a link already there, and a word on standard error when no picture can be saved.
 #include "platform/screen.h"
-#include "platform/screenshot.h"
+#include "platform/sdl/screenshot.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>

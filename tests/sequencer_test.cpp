@@ -1,9 +1,11 @@
 // The step sequencer over the real sound table and the headless device: which slots a step
 // restarts and pans, when a step falls due, and the order of the steps.
+#include "entry/backend_choice.h"
 #include "music/music_file.h"
 #include "music/sequencer.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 #include "platform/sound_device.h"
 #include "sound/sound_table.h"
 #include "support/headless_start.h"

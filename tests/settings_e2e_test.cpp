@@ -1,6 +1,6 @@
 // The settings file as the game itself takes it: the player's own file and --config, what
 // --print-config prints, bad settings that never stop the game, and the English instruction lines.
-#include "platform/settings.h"
+#include "settings/settings_file.h"
 #include "support/png_read.h"
 #include "support/run_game_process.h"
 

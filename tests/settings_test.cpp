@@ -1,5 +1,5 @@
 // The settings file: lines good and bad against what is in force afterwards and what is said.
-#include "platform/settings.h"
+#include "settings/settings_file.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The sound device and its mixer: buffer limits, the gain and pan law, mixing with saturation,
 // ids that outlive their buffers, and the SDL back-end's callback on SDL's dummy driver.
-#include "platform/platform.h"
+#include "entry/backend_choice.h"
+#include "platform/run_options.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
 

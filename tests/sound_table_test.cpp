@@ -1,9 +1,10 @@
 // The sound slots: the volume and pan values the game passes, the play modes, empty slots, WAVE
 // resources (odd sizes, truncated ones), the release, and a game without a sound device.
+#include "entry/backend_choice.h"
 #include "formats/byte_order.h"
 #include "formats/wave_format.h"
-#include "platform/platform.h"
 #include "platform/resources.h"
+#include "platform/run_options.h"
 #include "platform/sound_mixer.h"
 #include "sound/sound_table.h"
 

@@ -1,6 +1,7 @@
 // The instrument voices, byte for byte: the sample formula at its extremes, the phase steps of
 // both octaves, the envelope steps, wrapping multipliers, and the ways the build can fail.
-#include "platform/platform.h"
+#include "entry/backend_choice.h"
+#include "platform/run_options.h"
 #include "platform/sound_mixer.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"

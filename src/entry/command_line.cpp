@@ -1,7 +1,7 @@
 #include "entry/command_line.h"
 
-#include "platform/settings.h"
-#include "platform/window.h"
+#include "platform/game_keys.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The command line and the headless input script.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/run_options.h"
 
 #include <string>
 #include <string_view>

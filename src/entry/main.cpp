@@ -4,11 +4,13 @@
 // by saying how many frames they showed.
 #include "entry/command_line.h"
 #include "entry/entry.h"
+#include "journal/journal.h"
 #include "platform/data_dirs.h"
-#include "platform/journal.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/player_settings.h"
+#include "platform/run_options.h"
 #include "platform/warn.h"
+#include "settings/settings_file.h"
 
 #include <cstdio>
 
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
         Warn("%s", error.c_str());
     }
     // After the journal has started: a replay keeps the language it was recorded with.
-    UseSettings(settings);
+    UseSettings(settings, JournalLanguage(LanguageCode(settings.language)));
     int status = WinMain();
     if (replaying)
         std::printf("frames %u\n", JournalFrames());

@@ -2,10 +2,13 @@
 // runs), the pointer hidden, the sound and the joystick (whose absence the game bears), the game.
 #include "entry/entry.h"
 
+#include "entry/backend_choice.h"
 #include "game/run_game.h"
 #include "graphics/display.h"
-#include "platform/journal.h"
-#include "platform/platform.h"
+#include "journal/journal.h"
+#include "platform/palette.h"
+#include "platform/run_options.h"
+#include "platform/window.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "sound/sound_table.h"

@@ -3,7 +3,7 @@
 // a planted name) is the platform's saved-file module.
 #include "game/best_file.h"
 
-#include "platform/journal.h"
+#include "journal/journal.h"
 #include "platform/saved_file.h"
 
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "game/wipe.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
+#include "journal/journal.h"
 #include "music/music_file.h"
 #include "platform/clock.h"
-#include "platform/journal.h"
 #include "shell/input.h"
 #include "sound/sound_table.h"
 

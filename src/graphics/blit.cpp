@@ -79,20 +79,3 @@ int BlitClipped(const Rect& clip, int32_t x, int32_t y, const Rect& src, int slo
 int BlitFast(int32_t x, int32_t y, const Rect& src, int slot) {
     return CopyKeyed(x, y, src, slot);
 }
-
-int ClearBackBuffer() {
-    if (Display().BackBuffer == nullptr) return BLIT_REFUSED;
-    std::memset(Display().BackBuffer->pixels.data(), 0, Display().BackBuffer->pixels.size());
-    return BLIT_OK;
-}
-
-int ShowBackBuffer(bool isFrame) {
-    if (Display().PrimarySurface == nullptr || Display().BackBuffer == nullptr) return BLIT_REFUSED;
-    std::swap(Display().PrimarySurface, Display().BackBuffer);
-    PresentScreen(Display().PrimarySurface->pixels.data(), Display().PaletteEntries, isFrame);
-    return BLIT_OK;
-}
-
-int FlipScreen() {
-    return ShowBackBuffer(true);
-}

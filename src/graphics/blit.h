@@ -2,18 +2,12 @@
 #pragma once
 
 #include "graphics/rect.h"
+#include "graphics/surface.h"
 
 #include <cstdint>
-
-constexpr int BLIT_OK = 0;
-constexpr int BLIT_REFUSED = 1; // empty or inverted rectangle, outside a surface, or an empty slot
 
 // Copies the part of the sprite src (from the sheet in slot) that lies inside clip to (x, y),
 // index 0 transparent. Cuts a private copy of src; the caller's rectangle stays as it was.
 int BlitClipped(const Rect& clip, int32_t x, int32_t y, const Rect& src, int slot);
 // The same copy without clipping: refused, as the fast blit always was, when it does not fit.
 int BlitFast(int32_t x, int32_t y, const Rect& src, int slot);
-int ClearBackBuffer();
-int FlipScreen();
-// The flip itself; `isFrame` is false for the blanking flips at release.
-int ShowBackBuffer(bool isFrame);

@@ -1,10 +1,12 @@
 #include "graphics/display.h"
 
-#include "graphics/blit.h"
 #include "graphics/dib.h"
 #include "platform/resources.h"
+#include "platform/screen.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -127,4 +129,21 @@ void ReleaseDisplay() {
     Pages.PrimarySurface = nullptr;
     Pages.BackBuffer = nullptr;
     CloseScreen();
+}
+
+int ClearBackBuffer() {
+    if (Display().BackBuffer == nullptr) return BLIT_REFUSED;
+    std::memset(Display().BackBuffer->pixels.data(), 0, Display().BackBuffer->pixels.size());
+    return BLIT_OK;
+}
+
+int ShowBackBuffer(bool isFrame) {
+    if (Display().PrimarySurface == nullptr || Display().BackBuffer == nullptr) return BLIT_REFUSED;
+    std::swap(Display().PrimarySurface, Display().BackBuffer);
+    PresentScreen(Display().PrimarySurface->pixels.data(), Display().PaletteEntries, isFrame);
+    return BLIT_OK;
+}
+
+int FlipScreen() {
+    return ShowBackBuffer(true);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "graphics/surface.h"
-#include "platform/screen.h"
+#include "platform/palette.h"
 #include "platform/window.h"
 
 constexpr int SURFACE_SLOT_COUNT = 512;
@@ -28,3 +28,9 @@ int SetPaletteFromBitmap(const char* name);
 // into the nearest entries of the palette in force. 1 on success.
 int LoadBitmapSurface(const char* name, int width, int height, int slot);
 void ReleaseDisplay();
+
+// The pages: the back buffer cleared to index 0, and the flip that shows it (BLIT_OK, or
+// BLIT_REFUSED without pages). `isFrame` is false for the blanking flips at release.
+int ClearBackBuffer();
+int ShowBackBuffer(bool isFrame);
+int FlipScreen(); // a frame's flip

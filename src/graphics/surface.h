@@ -12,6 +12,10 @@ struct Surface {
     std::vector<uint8_t> pixels;
 };
 
+// What a drawing operation on the pages or sheets returns.
+constexpr int BLIT_OK = 0;
+constexpr int BLIT_REFUSED = 1; // empty or inverted rectangle, outside a surface, or an empty slot
+
 inline uint8_t* SurfaceRow(Surface* surface, int y) {
     return surface->pixels.data() + static_cast<size_t>(y) * surface->width;
 }

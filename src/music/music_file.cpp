@@ -3,8 +3,8 @@
 // music, never a read or write outside the blocks.
 #include "music/music_file.h"
 
+#include "journal/journal.h"
 #include "platform/data_dirs.h"
-#include "platform/journal.h"
 #include "sound/sound_table.h"
 #include "sound/voice_synth.h"
 

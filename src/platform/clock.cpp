@@ -1,8 +1,7 @@
+// Time as the game sees it, from the back-end in force.
 #include "platform/clock.h"
 
 #include "platform/backend.h"
-
-#include <ctime>
 
 uint32_t GetTickCount() {
     return Backend().ticks();
@@ -18,11 +17,4 @@ void FrameWaitTurn() {
 
 void SleepUntilTick(uint32_t tick) {
     Backend().sleepUntilTick(tick);
-}
-
-int SystemLocalSeconds() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_sec % 60;
 }

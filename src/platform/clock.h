@@ -16,7 +16,3 @@ void FrameWaitTurn();
 // against that absolute instant, not after a length of sleep that may come late; does nothing
 // headless, where the clock only moves with the turns of the frame wait.
 void SleepUntilTick(uint32_t tick);
-
-// Virtual clock of the headless back-end.
-void HeadlessSetTicks(uint32_t ms);
-void HeadlessAdvanceTicks(uint32_t ms);

@@ -1,19 +1,10 @@
 // The physical screen: 320 x 240 palette indices shown through 256 colours. Headless, the
-// picture stays in memory and chosen frames are written as PNG files.
+// picture stays in memory.
 #pragma once
 
+#include "platform/palette.h"
+
 #include <cstdint>
-#include <cstdio>
-
-struct PaletteEntry {
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
-    uint8_t flags;
-};
-
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 240;
 
 // False when no display can be had.
 bool OpenScreen(int width, int height);
@@ -32,9 +23,5 @@ void ShowMessageBox(const char* text, const char* caption);
 // indices and palette are kept at every flip, in a window only when a screenshot is taken; the
 // colours are worked out at the first call after the flip. Valid until the next flip.
 const uint8_t* ShownPictureRgb();
-// Writes an RGB picture as a PNG file; false on failure.
-bool WritePng(const char* path, const uint8_t* rgb, int width, int height);
-// The same into a file already open, which it closes.
-bool WritePngStream(std::FILE* file, const uint8_t* rgb, int width, int height);
-// The same with an alpha channel (4 bytes a pixel).
-bool WritePngRgba(const char* path, const uint8_t* rgba, int width, int height);
+// The same picture's palette indices (320 x 240), for the back-ends.
+const uint8_t* ShownPictureIndices();

@@ -4,7 +4,7 @@
 // only memory: sample bytes are allocated when a buffer is created (at start-up), never in a mix.
 #pragma once
 
-#include "platform/sound_device.h"
+#include "platform/sound_types.h"
 
 #include <cstdint>
 
@@ -33,18 +33,3 @@ void MixerGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right);
 // Writes `frames` stereo frames (left, right) of everything sounding and moves every sounding
 // buffer on by as much; a buffer played once stops at its end and rewinds.
 void MixStereo(int16_t* out, uint32_t frames);
-
-// The back-ends of the device.
-// True unless the driver asked for does not exist: with no output yet the game starts silent.
-bool SdlOpenSound();
-void SdlCloseSound();
-void SdlLockSound();
-void SdlUnlockSound();
-bool SdlSoundInfo(SoundDeviceInfo* info); // false while no output answers
-// From the frame loop's pump: notices an output that went away and tries the default one again.
-void SdlKeepSoundAlive();
-
-bool HeadlessOpenSound();
-void HeadlessCloseSound();
-void HeadlessCatchUpSound(); // mixes up to the virtual clock
-bool HeadlessSoundInfo(SoundDeviceInfo* info);

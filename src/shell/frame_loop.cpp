@@ -1,5 +1,7 @@
 #include "graphics/blit.h"
+#include "graphics/display.h"
 #include "platform/clock.h"
+#include "platform/input_events.h"
 #include "shell/shell.h"
 
 int PumpMessages() {

@@ -3,6 +3,7 @@
 // system the game was written for does it. The ring holds 10,000 messages, as that system's
 // queue does; what comes once it is full is kept as an overflow of where each key ended and
 // whether the close came, played back once the ring is empty, so no close and no release is lost.
+#include "platform/input_events.h"
 #include "platform/input_overflow.h"
 #include "shell/window.h"
 

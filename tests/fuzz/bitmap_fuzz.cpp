@@ -3,6 +3,7 @@
 // slot as a missing resource does. Nothing is read past the resource.
 #include "fuzz/fuzz_common.h"
 
+#include "entry/backend_choice.h"
 #include "graphics/dib.h"
 #include "graphics/display.h"
 #include "platform/resources.h"

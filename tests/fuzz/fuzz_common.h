@@ -5,10 +5,12 @@
 // calls the <name>FuzzOne functions itself (MORVELIN_FUZZ_REPLAY).
 #pragma once
 
+#include "entry/backend_choice.h"
 #include "formats/byte_order.h"
 #include "music/music_file.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 #include "sound/sound_table.h"
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include "game/catalogue.h"
 #include "music/music_file.h"
 #include "music/sequencer.h"
+#include "platform/headless/headless_backend.h"
 
 namespace music_fuzz {
 

@@ -2,7 +2,7 @@
 // takes can be walked to its end: as many frames as it says, every pump's messages there.
 #include "fuzz/fuzz_common.h"
 
-#include "platform/replay_file.h"
+#include "replay/replay_cursor.h"
 
 #include <string>
 

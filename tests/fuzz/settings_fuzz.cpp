@@ -4,7 +4,7 @@
 // back to the same settings without a word.
 #include "fuzz/fuzz_common.h"
 
-#include "platform/settings.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <string>

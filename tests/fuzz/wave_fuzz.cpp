@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_common.h"
 
 #include "formats/wave_format.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/resources.h"
 #include "sound/sound_table.h"
 

@@ -1,11 +1,13 @@
 // The headless platform brought up as a test of one part of the game needs it.
 #pragma once
 
+#include "entry/backend_choice.h"
 #include "game/random.h"
 #include "game/wipe.h"
 #include "graphics/display.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 #include "shell/input.h"
 #include "sound/sound_table.h"
 

@@ -2,9 +2,11 @@
 // darts come exactly when the lanes sound GO or a given number of frames after.
 #include "support/match_script.h"
 
+#include "entry/backend_choice.h"
 #include "game/random.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 
 #include <algorithm>
 #include <cstdint>

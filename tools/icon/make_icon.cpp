@@ -4,8 +4,10 @@
 // size is the pixel art at a whole factor, never blurred: 32, 48 and 64 draw the sheets one to
 // one (the smaller ones show the creature's head), 128 and 256 repeat each pixel of the 64 one,
 // and 16 keeps the most frequent colour of each 2 x 2 block of the 32 one.
+#include "entry/backend_choice.h"
 #include "graphics/display.h"
-#include "platform/platform.h"
+#include "platform/png/png_writer.h"
+#include "platform/run_options.h"
 
 #include <cstdio>
 #include <string>

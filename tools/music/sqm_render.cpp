@@ -7,11 +7,13 @@
 // --tracks 02 plays only note track 0 and the drum track (3 is the drums); the others are silent.
 // The recording holds the steps before the loop and N passes of the loop (2 by default), and
 // ends when the step after the last would fall due.
+#include "entry/backend_choice.h"
 #include "game/catalogue.h"
 #include "music/music_file.h"
 #include "music/sequencer.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/run_options.h"
 #include "sound/sound_table.h"
 
 #include <algorithm>

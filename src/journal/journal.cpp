@@ -1,0 +1,564 @@
+// The journal between the game and the outside world: recording notes every reading and every
+// picture as it passes; replaying hands the game the recorded readings and checks its pictures.
+// Everything it needs is allocated at start-up; the frame path only notes into buffers made then.
+#include "journal/journal.h"
+
+#include "formats/byte_order.h"
+#include "platform/backend.h"
+#include "platform/input_events.h"
+#include "platform/saved_file.h"
+#include "platform/screen.h"
+#include "platform/warn.h"
+#include "replay/replay_cursor.h"
+#include "replay/replay_writer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef MORVELIN_VERSION
+#define MORVELIN_VERSION "unknown"
+#endif
+
+// The replay file holds input events by these numbers: old replays keep their meaning only while
+// they stay as they are.
+static_assert(uint32_t(InputKind::KeyDown) == 0 && uint32_t(InputKind::KeyUp) == 1 &&
+              uint32_t(InputKind::Close) == 2);
+static_assert(uint32_t(GameKey::None) == 0 && uint32_t(GameKey::Pad1) == 1 && uint32_t(GameKey::Pad2) == 2 &&
+              uint32_t(GameKey::Pad3) == 3 && uint32_t(GameKey::Space) == 4 &&
+              uint32_t(GameKey::Escape) == 5 && uint32_t(GameKey::Up) == 6 && uint32_t(GameKey::A) == 7 &&
+              uint32_t(GameKey::Z) == 8 && uint32_t(GameKey::LeftButton) == 9 &&
+              uint32_t(GameKey::RightButton) == 10);
+
+namespace {
+
+constexpr uint32_t INPUT_KINDS = 3;
+constexpr uint32_t GAME_KEYS = 11;
+
+enum class Mode { Off, Record, Replay };
+
+// As many as the ring of input events holds; a flood beyond them in one pump is not kept.
+constexpr int PUMP_MESSAGES_MAX = 10000;
+constexpr long FLUSH_EVERY_NS = 900000000L; // checked at every frame: at least once a second
+// Room for the memory copy, from which the best match's replay is written: days of play.
+constexpr size_t MEMORY_COPY_ROOM = 64u << 20;
+
+struct Journal {
+    Mode mode;
+    bool keepBestReplay = true;
+    ReplayStart start;
+    uint32_t frames;
+    // Recording.
+    ReplayWriter* writer;
+    int fd;
+    std::string path;
+    bool startWritten;
+    bool inPump;
+    int pumpCount;
+    uint32_t pumpMessages[PUMP_MESSAGES_MAX];
+    uint32_t pumpParams[PUMP_MESSAGES_MAX];
+    timespec lastFlush;
+    bool bestPending;
+    ReplayRecord best;
+    bool endNoted;
+    ReplayRecord end;
+    bool bestReplayFailed;
+    bool bestReplayWritten;
+    bool floodWarned;
+    // Replaying.
+    ReplayData data;
+    ReplayLoad load;
+    ReplayCursor cursor;
+    bool delivering; // the journal's own messages are on their way into the queue
+    bool exhausted;  // the game asked for more than the replay holds
+    bool stopAsked;  // ESC in the window, or a divergence: the game is to close
+    bool stopped;    // the player stopped it
+    bool diverged;
+    std::string divergence;
+    size_t nextBest;
+    bool paced;
+    uint32_t paceRecorded;
+    uint32_t paceReal;
+};
+
+Journal J;
+
+long NanosSince(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000000000L + (now.tv_nsec - then.tv_nsec);
+}
+
+void Diverge(const std::string& what) {
+    if (J.diverged) return;
+    J.diverged = true;
+    J.divergence = "replay diverges at frame " + std::to_string(J.frames) + ": " + what;
+    J.stopAsked = true;
+}
+
+std::string RecordText(const ReplayRecord& record) {
+    int32_t best = static_cast<int32_t>(ReadLe32(record.best + 4));
+    char text[96];
+    std::snprintf(text, sizeof text, "scores %d %d %d best %d", record.scores[0], record.scores[1],
+                  record.scores[2], best);
+    return text;
+}
+
+std::string BestBytesText(const uint8_t* best) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x %02x%02x%02x%02x", best[0], best[1], best[2], best[3],
+                  best[4], best[5], best[6], best[7]);
+    return text;
+}
+
+bool SameRecord(const ReplayRecord& a, const ReplayRecord& b) {
+    return a.frames == b.frames && std::equal(a.scores, a.scores + REPLAY_GAMES, b.scores) &&
+           std::memcmp(a.best + 3, b.best + 3, REPLAY_BEST_BYTES - 3) == 0;
+}
+
+ReplayRecord MakeRecord(const int32_t* scores, const uint8_t* best) {
+    ReplayRecord record;
+    record.frames = J.frames;
+    for (int i = 0; i < REPLAY_GAMES; ++i)
+        record.scores[i] = scores[i];
+    std::memcpy(record.best, best, REPLAY_BEST_BYTES);
+    return record;
+}
+
+bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>* out, bool* tooLarge) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    uint8_t buffer[64 * 1024];
+    *tooLarge = false;
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        size_t take = std::min(got, limit - out->size());
+        out->insert(out->end(), buffer, buffer + take);
+        if (take < got) {
+            *tooLarge = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+// Beside the best file, whole or not at all, as the best file itself is saved. It reaches the
+// disk at the close (SyncBestReplay): a wait for the disk here would stall the result table.
+void WriteBestReplay() {
+    size_t size = 0;
+    const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
+    if (!bytes) {
+        if (!J.bestReplayFailed) Warn("the session is too long to keep its replay");
+        J.bestReplayFailed = true;
+        return;
+    }
+    // As the best file is saved, links, mode and all; the wait for the disk comes at the close.
+    if (StoreSavedFile(BEST_REPLAY_FILE, bytes, size, false)) {
+        J.bestReplayWritten = true;
+        return;
+    }
+    J.bestReplayFailed = true;
+}
+
+void SyncBestReplay() {
+    if (!J.bestReplayWritten) return;
+    for (const char* name : {BEST_REPLAY_FILE, "."}) {
+        int fd = open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+void SetKeepBestReplay(bool keep) {
+    J.keepBestReplay = keep;
+}
+bool KeepBestReplay() {
+    return J.keepBestReplay;
+}
+
+bool StartRecording(const char* path, std::string* error) {
+    J.fd = -1;
+    if (path) {
+        J.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (J.fd < 0) {
+            *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+            return false;
+        }
+        J.path = path;
+    }
+    J.writer = ReplayWriterOpen(J.fd, J.keepBestReplay ? MEMORY_COPY_ROOM : 0);
+    if (!J.writer) {
+        *error = "zlib cannot start";
+        return false;
+    }
+    J.start = ReplayStart{};
+    J.start.version = MORVELIN_VERSION;
+    J.mode = Mode::Record;
+    clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
+    return true;
+}
+
+bool StartReplay(const char* path, std::string* error) {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    if (!ReadWholeFile(path, size_t(128) << 20, &bytes, &tooLarge)) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (tooLarge) {
+        *error = std::string(path) + ": larger than any replay";
+        return false;
+    }
+    std::string why;
+    J.load = ReadReplay(bytes.data(), bytes.size(), &J.data, &why);
+    if (J.load == ReplayLoad::Damaged) {
+        *error = std::string(path) + ": " + why;
+        return false;
+    }
+    // Every event must be one this game knows before any of them is handed on.
+    ReplayCursor events;
+    ReplayCursorStart(&events, &J.data);
+    uint32_t kind = 0, key = 0;
+    for (uint32_t n = 1; ReplayNextMessage(&events, &kind, &key); ++n) {
+        if (kind < INPUT_KINDS && key < GAME_KEYS) continue;
+        *error = std::string(path) + ": input event " + std::to_string(n) +
+                 " is none this game knows (kind " + std::to_string(kind) + ", key " + std::to_string(key) +
+                 ")";
+        return false;
+    }
+    J.start = J.data.start;
+    // Another version may draw or play otherwise: said at once, in case the replay diverges.
+    if (J.start.version != MORVELIN_VERSION)
+        Warn("%s was recorded by version %s of the game; this is %s", path, J.start.version.c_str(),
+             MORVELIN_VERSION);
+    ReplayCursorStart(&J.cursor, &J.data);
+    J.mode = Mode::Replay;
+    return true;
+}
+
+bool JournalRecording() {
+    return J.mode == Mode::Record;
+}
+bool JournalReplaying() {
+    return J.mode == Mode::Replay;
+}
+
+namespace {
+
+// The table in force while the journal runs: the chosen back-end's, with the readings and the
+// frames passing through here.
+struct JournalTable {
+    PlatformBackend table;
+    const PlatformBackend* inner;
+};
+JournalTable Wrapper;
+
+// A virtual clock follows the recorded one; its input is a script, which has no say in a replay.
+bool VirtualClock() {
+    return Wrapper.inner->setTicks != nullptr;
+}
+
+uint32_t Ticks() {
+    if (J.mode == Mode::Record) {
+        uint32_t value = Wrapper.inner->ticks();
+        ReplayNoteClock(J.writer, value);
+        return value;
+    }
+    uint32_t value = J.cursor.clock;
+    if (!J.exhausted && !ReplayNextClock(&J.cursor, &value)) J.exhausted = true;
+    if (VirtualClock()) {
+        // The virtual clock follows the recorded one, so the sound is mixed as it was.
+        Wrapper.inner->setTicks(value);
+        return value;
+    }
+    // In the window, at the pace of the recording: each reading waits for its moment.
+    uint32_t (*real)() = Wrapper.inner->ticks;
+    if (!J.paced || value - J.paceRecorded > 0x7FFFFFFFu) {
+        J.paced = true;
+        J.paceRecorded = value;
+        J.paceReal = real();
+    }
+    uint32_t due = value - J.paceRecorded;
+    while (!J.stopAsked && real() - J.paceReal < due) {
+        // Far ahead (a pause in the recording): no waiting longer than a second at a time.
+        if (due - (real() - J.paceReal) > 1000) break;
+        Wrapper.inner->sleep(1);
+    }
+    // Far behind (the machine stalled): the recording's pace is taken up from here.
+    if (real() - J.paceReal > due + 250) {
+        J.paceRecorded = value;
+        J.paceReal = real();
+    }
+    return value;
+}
+
+int LocalSeconds() {
+    if (J.mode == Mode::Record) {
+        int seconds = Wrapper.inner->localSeconds();
+        ReplayNoteSeconds(J.writer, seconds);
+        return seconds;
+    }
+    int seconds = J.cursor.seconds;
+    if (!J.exhausted && !ReplayNextSeconds(&J.cursor, &seconds)) J.exhausted = true;
+    return seconds;
+}
+
+void Pump() {
+    if (J.mode == Mode::Record) {
+        J.inPump = true;
+        J.pumpCount = 0;
+        Wrapper.inner->pump();
+        J.inPump = false;
+        ReplayNotePump(J.writer, J.pumpMessages, J.pumpParams, J.pumpCount);
+        return;
+    }
+    // The window stays alive and listens for ESC and the close command; nothing else of the
+    // player's reaches the game. Headless, the script has no say.
+    if (!VirtualClock()) Wrapper.inner->pump();
+    int count = 0;
+    if (!J.stopAsked && !J.exhausted && !ReplayNextPump(&J.cursor, &count)) J.exhausted = true;
+    J.delivering = true;
+    if (J.stopAsked || J.exhausted) {
+        PushInputEvent(InputKind::Close, GameKey::None);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            uint32_t kind = 0, key = 0;
+            if (!ReplayNextMessage(&J.cursor, &kind, &key)) break;
+            PushInputEvent(static_cast<InputKind>(kind), static_cast<GameKey>(key));
+        }
+    }
+    J.delivering = false;
+}
+
+void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes) {
+    uint32_t digest = PictureDigest(indices, indexCount, palette, paletteBytes);
+    ++J.frames;
+    if (J.mode == Mode::Record) {
+        if (!J.startWritten) {
+            ReplayWriterStart(J.writer, J.start);
+            J.startWritten = true;
+        }
+        ReplayNoteFrame(J.writer, digest);
+        if (J.bestPending) {
+            // The frame in which the best was raised is the last of the best match's replay.
+            J.bestPending = false;
+            J.best.frames = J.frames;
+            ReplayNoteBest(J.writer, J.best);
+            clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
+            if (J.keepBestReplay) WriteBestReplay();
+        } else if (NanosSince(J.lastFlush) >= FLUSH_EVERY_NS) {
+            ReplayFlush(J.writer);
+            clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
+        }
+        return;
+    }
+    if (J.stopAsked) return;
+    uint32_t recorded = 0;
+    if (!ReplayNextFrame(&J.cursor, &recorded)) {
+        J.exhausted = true;
+        if (J.load == ReplayLoad::Whole) Diverge("the run goes on past the end of the recording");
+        --J.frames;
+        return;
+    }
+    if (recorded != digest) {
+        char what[96];
+        std::snprintf(what, sizeof what, "the picture differs (digest %08x, recorded %08x)", digest,
+                      recorded);
+        Diverge(what);
+        return;
+    }
+    if (J.bestPending) {
+        J.bestPending = false;
+        J.best.frames = J.frames;
+        bool marked = J.nextBest < J.data.bests.size() && J.data.bests[J.nextBest].frames == J.frames;
+        if (!marked)
+            Diverge("a new best that the recording does not have (" + RecordText(J.best) + ")");
+        else if (!SameRecord(J.data.bests[J.nextBest], J.best))
+            Diverge("the new best differs (" + RecordText(J.best) + ", recorded " +
+                    RecordText(J.data.bests[J.nextBest]) + ")");
+        ++J.nextBest;
+    } else if (J.nextBest < J.data.bests.size() && J.data.bests[J.nextBest].frames == J.frames) {
+        Diverge("the recording has a new best here that the run does not (" +
+                RecordText(J.data.bests[J.nextBest]) + ")");
+    }
+}
+
+void Present(const uint8_t* indices, const PaletteEntry* palette, bool isFrame) {
+    if (isFrame)
+        FrameShown(indices, size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, reinterpret_cast<const uint8_t*>(palette),
+                   256 * sizeof(PaletteEntry));
+    Wrapper.inner->present(indices, palette, isFrame);
+}
+
+// Every input event on its way into the ring. Replaying, only the journal's own go in, and ESC
+// or the close command stop the replay; recording, each is noted once, with its pump.
+bool Gate(InputKind kind, GameKey key) {
+    if (J.mode == Mode::Replay) {
+        if (J.delivering) return true;
+        bool close = kind == InputKind::Close || (kind == InputKind::KeyDown && key == GameKey::Escape);
+        if (close && !J.stopAsked) {
+            J.stopAsked = true;
+            J.stopped = true;
+        }
+        return false;
+    }
+    if (J.mode != Mode::Record || !J.inPump) return true;
+    if (J.pumpCount >= PUMP_MESSAGES_MAX) {
+        if (J.fd >= 0 && !J.floodWarned)
+            Warn("over %d input events in one frame: its replay will diverge", PUMP_MESSAGES_MAX);
+        J.floodWarned = true;
+        return true;
+    }
+    J.pumpMessages[J.pumpCount] = static_cast<uint32_t>(kind);
+    J.pumpParams[J.pumpCount] = static_cast<uint32_t>(key);
+    ++J.pumpCount;
+    return true;
+}
+
+} // namespace
+
+void InstallJournal() {
+    if (J.mode == Mode::Off) return;
+    Wrapper.inner = &Backend();
+    Wrapper.table = *Wrapper.inner;
+    Wrapper.table.name = "journal";
+    Wrapper.table.ticks = Ticks;
+    Wrapper.table.localSeconds = LocalSeconds;
+    Wrapper.table.pump = Pump;
+    Wrapper.table.present = Present;
+    InstallBackend(&Wrapper.table);
+    SetInputGate(Gate);
+}
+
+bool JournalReadBestFile(const char* name, uint8_t* out, size_t room, size_t* got) {
+    *got = 0;
+    if (J.mode == Mode::Replay) {
+        if (!J.start.bestPresent) return false;
+        *got = std::min(room, J.start.best.size());
+        std::memcpy(out, J.start.best.data(), *got);
+        return true;
+    }
+    if (ReadSavedFile(name, out, room, got) != SavedFileRead::Read) {
+        *got = 0;
+        if (J.mode == Mode::Record) J.start.bestPresent = false;
+        return false;
+    }
+    if (J.mode == Mode::Record) {
+        J.start.bestPresent = true;
+        J.start.best.assign(out, out + std::min(*got, REPLAY_BEST_BYTES));
+    }
+    return true;
+}
+
+std::FILE* JournalOpenMusicFile(const char* name) {
+    if (J.mode == Mode::Off) return std::fopen(name, "rb");
+    if (J.mode == Mode::Record) {
+        // The last reading of the start: the start record goes out now, the music read into it
+        // from a stream of its own, so that no copy of it is kept.
+        std::FILE* file = std::fopen(name, "rb");
+        std::FILE* copy = file ? std::fopen(name, "rb") : nullptr;
+        J.start.musicPresent = file != nullptr;
+        if (copy && std::fseek(copy, 0, SEEK_END) == 0 && std::ftell(copy) > long(REPLAY_MUSIC_MAX))
+            Warn("%s is larger than a replay keeps (16 MiB): its replays will diverge", name);
+        if (copy) std::rewind(copy);
+        if (!J.startWritten) {
+            ReplayWriterStart(J.writer, J.start, copy);
+            J.startWritten = true;
+        }
+        if (copy) std::fclose(copy);
+        return file;
+    }
+    if (!J.start.musicPresent) return nullptr;
+    // The game reads the very bytes the replay holds.
+    if (J.start.music.empty()) return std::tmpfile();
+    return fmemopen(J.start.music.data(), J.start.music.size(), "rb");
+}
+
+bool JournalPlayerFilesWritable() {
+    return J.mode != Mode::Replay;
+}
+
+const char* JournalLanguage(const char* chosen) {
+    if (J.mode == Mode::Replay) return J.start.language.c_str();
+    if (J.mode == Mode::Record) J.start.language = chosen ? chosen : "";
+    return chosen;
+}
+
+void JournalNoteBest(const int32_t* scores, const uint8_t* best) {
+    if (J.mode == Mode::Off) return;
+    J.best = MakeRecord(scores, best);
+    J.bestPending = true;
+}
+
+void JournalNoteEnd(const int32_t* scores, const uint8_t* best) {
+    if (J.mode == Mode::Off) return;
+    J.end = MakeRecord(scores, best);
+    J.endNoted = true;
+}
+
+uint32_t JournalFrames() {
+    return J.frames;
+}
+
+int FinishJournal() {
+    if (J.mode != Mode::Off) {
+        InstallBackend(nullptr);
+        SetInputGate(nullptr);
+    }
+    if (J.mode == Mode::Record) {
+        if (!J.startWritten) ReplayWriterStart(J.writer, J.start);
+        if (!J.endNoted) J.end = ReplayRecord{};
+        J.end.frames = J.frames;
+        bool fileOk = ReplayWriterFileOk(J.writer);
+        ReplayWriterClose(J.writer, J.end);
+        J.writer = nullptr;
+        SyncBestReplay();
+        // No fsync: what was written survives the process, and the close stays quick.
+        if (J.fd >= 0) {
+            fileOk = close(J.fd) == 0 && fileOk;
+            if (!fileOk) Warn("cannot write %s", J.path.c_str());
+        }
+        J.mode = Mode::Off;
+        // The run's own status stands; the warning says the recording is not whole.
+        return REPLAY_MATCHES;
+    }
+    if (J.mode != Mode::Replay) return 0;
+    J.mode = Mode::Off;
+    const ReplayRecord& recorded = J.data.end;
+    if (!J.diverged && !J.stopped && J.load == ReplayLoad::Whole) {
+        if (!J.endNoted)
+            Diverge("the run ended without its record");
+        else if (J.frames != J.data.frames)
+            Diverge("the run ended before the recording's end at frame " + std::to_string(J.data.frames));
+        else if (!std::equal(recorded.scores, recorded.scores + REPLAY_GAMES, J.end.scores))
+            Diverge("the final scores differ (" + RecordText(J.end) + ", recorded " + RecordText(recorded) +
+                    ")");
+        // The mark "Mor" is the file's, set as it is saved: what counts is the spare byte and the total.
+        else if (std::memcmp(recorded.best + 3, J.end.best + 3, REPLAY_BEST_BYTES - 3) != 0)
+            Diverge("the final best record differs (" + BestBytesText(J.end.best) + ", recorded " +
+                    BestBytesText(recorded.best) + ")");
+    }
+    if (J.diverged) {
+        Warn("%s", J.divergence.c_str());
+        return REPLAY_DIVERGES;
+    }
+    if (J.stopped) {
+        std::printf("replay stopped at frame %u of %u\n", J.frames, J.data.frames);
+        return REPLAY_MATCHES;
+    }
+    if (J.load == ReplayLoad::CutShort) {
+        std::printf("%s\n", J.endNoted ? RecordText(J.end).c_str() : "scores - - - best -");
+        Warn("the replay ends at frame %u: the recording stops there (cut short)", J.frames);
+        return REPLAY_CUT_SHORT;
+    }
+    std::printf("%s\n", RecordText(recorded).c_str());
+    return REPLAY_MATCHES;
+}

@@ -1,0 +1,132 @@
+#include "platform/sdl/key_bindings.h"
+
+#include "platform/input_events.h"
+
+#include <SDL.h>
+
+namespace {
+
+struct HeldInputs {
+    int8_t inputOf[INPUT_SOURCE_COUNT]; // the input each source holds, INPUT_NONE + 1 stored as 0
+    int holders[PAD_INPUT_COUNT];
+};
+
+HeldInputs Held;
+
+// The game's own key for each of its inputs.
+void SendGameKey(int input, bool down) {
+    static const GameKey Keys[PAD_INPUT_COUNT] = {GameKey::Pad1, GameKey::Pad2, GameKey::Pad3, GameKey::Space,
+                                                  GameKey::Escape};
+    PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, Keys[input]);
+}
+
+// The keys of the original that no setting names; the game tracks them and reads none.
+GameKey UnboundGameKey(int scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_UP:
+        return GameKey::Up;
+    case SDL_SCANCODE_A:
+        return GameKey::A;
+    case SDL_SCANCODE_Z:
+        return GameKey::Z;
+    default:
+        return GameKey::None;
+    }
+}
+
+bool IsNumLockKey(int scancode) {
+    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
+           scancode == SDL_SCANCODE_KP_PERIOD;
+}
+
+int ModifierBits(int sdlModifiers) {
+    return ((sdlModifiers & KMOD_SHIFT) ? KEY_MOD_SHIFT : 0) |
+           ((sdlModifiers & KMOD_CTRL) ? KEY_MOD_CTRL : 0) | ((sdlModifiers & KMOD_ALT) ? KEY_MOD_ALT : 0);
+}
+
+int BitCount(int bits) {
+    int count = 0;
+    for (; bits; bits &= bits - 1)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+int KeySource(int scancode) {
+    return scancode >= 0 && scancode < 512 ? scancode : 0;
+}
+
+int PadSource(int pad, int button) {
+    return 512 + (pad % MAX_GAMEPADS) * 32 + (button & 31);
+}
+
+int InputOfKey(const Settings& settings, int scancode, int sdlModifiers) {
+    if (settings.keypadNeedsNumLock && IsNumLockKey(scancode) && !(sdlModifiers & KMOD_NUM))
+        return INPUT_NONE;
+    int held = ModifierBits(sdlModifiers);
+    int best = INPUT_NONE, bestModifiers = -1;
+    for (int input = 0; input < INPUT_COUNT; ++input)
+        for (int i = 0; i < settings.keys[input].count; ++i) {
+            const KeyChord& chord = settings.keys[input].keys[i];
+            if (chord.scancode != scancode || (chord.modifiers & held) != chord.modifiers) continue;
+            if (BitCount(chord.modifiers) > bestModifiers) {
+                best = input;
+                bestModifiers = BitCount(chord.modifiers);
+            }
+        }
+    return best;
+}
+
+int InputOfButton(const Settings& settings, int button) {
+    for (int input = 0; input < PAD_INPUT_COUNT; ++input)
+        for (int i = 0; i < settings.pad[input].count; ++i)
+            if (settings.pad[input].buttons[i] == button) return input;
+    return INPUT_NONE;
+}
+
+int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
+    int source = KeySource(scancode);
+    if (!down) {
+        // Whatever the modifiers now, the key lets go of what it pressed.
+        if (Held.inputOf[source] != 0) {
+            ReleaseSource(source);
+        } else if (GameKey key = UnboundGameKey(scancode);
+                   key != GameKey::None &&
+                   InputOfKey(PlayerSettings(), scancode, sdlModifiers) == INPUT_NONE) {
+            PushInputEvent(InputKind::KeyUp, key);
+        }
+        return INPUT_NONE;
+    }
+    int input = InputOfKey(PlayerSettings(), scancode, sdlModifiers);
+    if (input == INPUT_FULLSCREEN || input == INPUT_SCREENSHOT) return repeat ? INPUT_NONE : input;
+    if (input != INPUT_NONE) {
+        PressInput(source, input);
+    } else if (GameKey key = UnboundGameKey(scancode); key != GameKey::None) {
+        PushInputEvent(InputKind::KeyDown, key);
+    }
+    return INPUT_NONE;
+}
+
+void PressInput(int source, int input) {
+    if (source < 0 || source >= INPUT_SOURCE_COUNT || input < 0 || input >= PAD_INPUT_COUNT) return;
+    if (Held.inputOf[source] != 0) return; // a repeat of a held key
+    Held.inputOf[source] = static_cast<int8_t>(input + 1);
+    if (Held.holders[input]++ == 0) SendGameKey(input, true);
+}
+
+void ReleaseSource(int source) {
+    if (source < 0 || source >= INPUT_SOURCE_COUNT || Held.inputOf[source] == 0) return;
+    int input = Held.inputOf[source] - 1;
+    Held.inputOf[source] = 0;
+    if (--Held.holders[input] == 0) SendGameKey(input, false);
+}
+
+void ReleasePad(int pad) {
+    for (int button = 0; button < 32; ++button)
+        ReleaseSource(PadSource(pad, button));
+}
+
+void ResetInputBindings() {
+    Held = HeldInputs{};
+}

@@ -1,0 +1,146 @@
+// The SDL2 sound device: our own mixer fills the audio callback with 16-bit stereo at 22050 Hz
+// and SDL converts that to whatever the sound card runs at. The callback buffer is 256 frames,
+// 11.6 ms: a restart given by the game is mixed into the next callback, so it leaves the mixer
+// within 11.6 ms of the call. The game thread's commands take the audio lock, which the callback
+// holds only while it mixes one buffer.
+//
+// The output may come and go under the game: a sound server that stops or is not there yet, a
+// card pulled out. The device stays open to the game (its buffers live in our mixer), and the
+// frame loop's pump tries the default output again every half second until one answers.
+#include "platform/sdl/sdl_sound.h"
+
+#include "platform/sound_mixer.h"
+#include "platform/warn.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int DEVICE_BUFFER_FRAMES = 256;
+constexpr int CHANNELS = 2;
+// Often enough that a server started again is heard within a second, seldom enough that the
+// attempts (a failed connection to a sound server each, about a millisecond) cost the frames
+// nothing. A driver whose attempt takes longer than a frame (ALSA looking for a card that is not
+// there, some 100 ms) is tried far less often. Closing an output that went away waits for SDL to
+// drain it, some 30 ms: one long frame when it goes.
+constexpr Uint32 RETRY_MS = 500;
+constexpr Uint32 SLOW_ATTEMPT_MS = 13;
+constexpr Uint32 SLOW_RETRY_MS = 10000;
+// What comes and goes under a running game is a sound server; PipeWire's answers as PulseAudio.
+constexpr const char* SERVER_DRIVER = "pulseaudio";
+
+struct SdlSound {
+    bool wanted;              // open to the game, whether or not an output answers now
+    SDL_AudioDeviceID device; // 0: no output at the moment
+    SDL_AudioSpec obtained;
+    Uint32 nextTry;
+    char lostDriver[32]; // the driver of the output that went away; "" before any did
+};
+
+SdlSound Sound;
+
+void SDLCALL FillAudio(void*, Uint8* stream, int length) {
+    // SDL hands out buffers from its own allocator, aligned for any sample type.
+    MixStereo(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / (2 * CHANNELS));
+}
+
+// A driver named in SDL_AUDIODRIVER that this SDL does not have can never answer.
+bool DriverCanAppear() {
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    if (!named || !*named) return true;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        size_t length = std::strlen(driver);
+        // The variable may be a comma-separated list of drivers to try in turn.
+        for (const char* at = std::strstr(named, driver); at; at = std::strstr(at + 1, driver))
+            if ((at == named || at[-1] == ',') && (at[length] == '\0' || at[length] == ',')) return true;
+    }
+    return false;
+}
+
+// The audio subsystem starts afresh with each output: a sound server's connection dies with the
+// server, and only a new start of the driver makes a new one. `driver` null: SDL's own choice
+// (SDL_AUDIODRIVER, or every driver in turn).
+bool StartOutput(const char* driver) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (failed != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = SOUND_SAMPLE_RATE;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = CHANNELS;
+    wanted.samples = DEVICE_BUFFER_FRAMES;
+    wanted.callback = FillAudio;
+    // No changes allowed: the callback always gets the format above and SDL does the converting.
+    Sound.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &Sound.obtained, 0);
+    if (Sound.device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(Sound.device, 0);
+    return true;
+}
+
+void StopOutput() {
+    if (Sound.device == 0) return;
+    SDL_CloseAudioDevice(Sound.device); // waits for a callback under way, then no more come
+    Sound.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace
+
+bool SdlOpenSound() {
+    if (!DriverCanAppear()) return false;
+    Sound.wanted = true;
+    Sound.lostDriver[0] = '\0';
+    if (!StartOutput(nullptr))
+        Warn("no sound output yet (%s); the game starts silent and keeps looking", SDL_GetError());
+    Sound.nextTry = SDL_GetTicks() + RETRY_MS;
+    return true;
+}
+
+void SdlCloseSound() {
+    StopOutput();
+    Sound.wanted = false;
+}
+
+void SdlKeepSoundAlive() {
+    if (!Sound.wanted) return;
+    // SDL marks a device whose output went away (SDL_AUDIODEVICEREMOVED) as stopped; we never
+    // stop ours ourselves. Its callback still runs, into nowhere, until it is closed.
+    if (Sound.device != 0) {
+        if (SDL_GetAudioDeviceStatus(Sound.device) != SDL_AUDIO_STOPPED) return;
+        const char* driver = SDL_GetCurrentAudioDriver();
+        SDL_strlcpy(Sound.lostDriver, driver ? driver : "", sizeof Sound.lostDriver);
+        StopOutput();
+        Sound.nextTry = SDL_GetTicks();
+    }
+    Uint32 now = SDL_GetTicks();
+    if (static_cast<int32_t>(now - Sound.nextTry) < 0) return;
+    // The player's choice stands; otherwise the output that went, or a sound server appearing.
+    const char* driver = nullptr;
+    if (!SDL_getenv("SDL_AUDIODRIVER")) driver = Sound.lostDriver[0] ? Sound.lostDriver : SERVER_DRIVER;
+    StartOutput(driver);
+    Uint32 took = SDL_GetTicks() - now;
+    Sound.nextTry = SDL_GetTicks() + (took > SLOW_ATTEMPT_MS ? SLOW_RETRY_MS : RETRY_MS);
+}
+
+void SdlLockSound() {
+    if (Sound.device != 0) SDL_LockAudioDevice(Sound.device);
+}
+
+void SdlUnlockSound() {
+    if (Sound.device != 0) SDL_UnlockAudioDevice(Sound.device);
+}
+
+bool SdlSoundInfo(SoundDeviceInfo* info) {
+    if (Sound.device == 0) return false;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    *info = SoundDeviceInfo{driver ? driver : "?", Sound.obtained.freq, Sound.obtained.channels,
+                            Sound.obtained.samples};
+    return true;
+}

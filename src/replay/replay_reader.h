@@ -1,0 +1,28 @@
+// Reading a whole replay file from memory: inflated, each record checked, the token streams of
+// its stretches joined. The layout is told in replay_tokens.h.
+#pragma once
+
+#include "replay/replay_tokens.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ReplayLoad {
+    Whole,    // ends with its end record
+    CutShort, // ends at a flush point before any end record: a run that was killed
+    Damaged,  // cannot be read; the error says where
+};
+
+struct ReplayData {
+    ReplayStart start;
+    std::vector<uint8_t> streams[STREAM_COUNT]; // the token streams of all stretches, joined
+    std::vector<ReplayRecord> bests;            // the best marks, in order
+    bool hasEnd = false;
+    ReplayRecord end;
+    uint32_t frames = 0; // frames the replay holds
+};
+
+// Reads a whole replay file from memory. Damaged: `error` names the place ("byte N", the record).
+ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::string* error);

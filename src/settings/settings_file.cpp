@@ -1,0 +1,489 @@
+// The settings file: read with libinih over the defaults, each setting checked on its own so that
+// a bad one costs only itself, then the key and button lists checked against each other; and
+// printed back as a commented file. Key and button names are SDL's own.
+#include "settings/settings_file.h"
+
+#include <SDL.h>
+#include <ini.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+
+// The defaults name SDL's keys and buttons by number.
+static_assert(SCANCODE_1 == SDL_SCANCODE_1 && SCANCODE_2 == SDL_SCANCODE_2 && SCANCODE_3 == SDL_SCANCODE_3);
+static_assert(SCANCODE_KP_1 == SDL_SCANCODE_KP_1 && SCANCODE_KP_2 == SDL_SCANCODE_KP_2 &&
+              SCANCODE_KP_3 == SDL_SCANCODE_KP_3 && SCANCODE_KP_ENTER == SDL_SCANCODE_KP_ENTER);
+static_assert(SCANCODE_SPACE == SDL_SCANCODE_SPACE && SCANCODE_ESCAPE == SDL_SCANCODE_ESCAPE &&
+              SCANCODE_RETURN == SDL_SCANCODE_RETURN && SCANCODE_F12 == SDL_SCANCODE_F12);
+static_assert(PAD_BUTTON_A == SDL_CONTROLLER_BUTTON_A && PAD_BUTTON_B == SDL_CONTROLLER_BUTTON_B &&
+              PAD_BUTTON_X == SDL_CONTROLLER_BUTTON_X && PAD_BUTTON_BACK == SDL_CONTROLLER_BUTTON_BACK &&
+              PAD_BUTTON_START == SDL_CONTROLLER_BUTTON_START);
+static_assert(PAD_BUTTON_DPAD_DOWN == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              PAD_BUTTON_DPAD_LEFT == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
+              PAD_BUTTON_DPAD_RIGHT == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+
+namespace {
+
+// SDL names two keys by the characters that separate list items and start comments here.
+struct KeyAlias {
+    const char* name;
+    SDL_Scancode scancode;
+};
+constexpr KeyAlias KeyAliases[] = {{"Comma", SDL_SCANCODE_COMMA}, {"Semicolon", SDL_SCANCODE_SEMICOLON}};
+
+struct ModifierName {
+    const char* name;
+    int bit;
+};
+constexpr ModifierName ModifierNames[] = {
+    {"Shift", KEY_MOD_SHIFT}, {"Ctrl", KEY_MOD_CTRL}, {"Alt", KEY_MOD_ALT}};
+
+std::string Trim(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool Same(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::vector<std::string> SplitList(const std::string& value) {
+    std::vector<std::string> items;
+    std::stringstream list(value);
+    for (std::string item; std::getline(list, item, ',');)
+        items.push_back(Trim(item));
+    if (!value.empty() && value.back() == ',') items.push_back("");
+    return items;
+}
+
+bool ParseYesNo(const std::string& text, bool* out) {
+    for (const char* yes : {"yes", "true", "on", "1"})
+        if (Same(text, yes)) return *out = true, true;
+    for (const char* no : {"no", "false", "off", "0"})
+        if (Same(text, no)) return *out = false, true;
+    return false;
+}
+
+bool ParseInt(const std::string& text, int minimum, int maximum, int* out) {
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    int value = std::atoi(text.c_str());
+    if (value < minimum || value > maximum) return false;
+    *out = value;
+    return true;
+}
+
+// One of `count` names, as `nameOf` gives them.
+template <typename Name> bool ParseChoice(const std::string& text, int count, Name nameOf, int* out) {
+    for (int i = 0; i < count; ++i)
+        if (Same(text, nameOf(i))) return *out = i, true;
+    return false;
+}
+
+const char* YesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+bool SameChord(const KeyChord& a, const KeyChord& b) {
+    return a.scancode == b.scancode && a.modifiers == b.modifiers;
+}
+
+// What a file has set, and where, while it is read.
+struct Reading {
+    Settings* settings;
+    Settings defaults;
+    std::string name;
+    std::vector<std::string>* problems;
+    int line;                                      // the line libinih works on
+    int keyLine[INPUT_COUNT];                      // 0: the default
+    int padLine[PAD_INPUT_COUNT];                  // 0: the default
+    std::vector<std::pair<std::string, int>> seen; // "section.name" of each setting given, and its line
+    std::string lastUnknownSection;
+    const char* text;
+    size_t at;
+    size_t length;
+};
+
+void Say(Reading& r, int line, const std::string& what) {
+    r.problems->push_back(r.name + ":" + std::to_string(line) + ": " + what);
+}
+
+// Hands libinih one line at a time, so that the line being handled is known.
+char* ReadLine(char* out, int size, void* stream) {
+    Reading& r = *static_cast<Reading*>(stream);
+    if (r.at >= r.length) return nullptr;
+    const char* start = r.text + r.at;
+    const char* end = static_cast<const char*>(std::memchr(start, '\n', r.length - r.at));
+    size_t bytes = end ? size_t(end - start) : r.length - r.at;
+    r.at += bytes + (end ? 1 : 0);
+    ++r.line;
+    if (bytes + 2 > size_t(size)) {
+        Say(r, r.line,
+            "the line is too long (at most " + std::to_string(size - 2) + " characters); it is ignored");
+        bytes = 0;
+    }
+    std::memcpy(out, start, bytes);
+    out[bytes] = '\n';
+    out[bytes + 1] = '\0';
+    return out;
+}
+
+bool ReadKeyList(Reading& r, const std::string& value, KeyList* out) {
+    KeyList list{};
+    for (const std::string& item : SplitList(value)) {
+        if (item.empty() && value.find_first_not_of(" \t") == std::string::npos) break; // none at all
+        KeyChord chord{};
+        if (!ParseKeyChord(item, &chord)) {
+            Say(r, r.line, "\"" + item + "\" is no key name of SDL");
+            return false;
+        }
+        bool again = false;
+        for (int i = 0; i < list.count; ++i)
+            again = again || SameChord(list.keys[i], chord);
+        if (again) continue;
+        if (list.count == MAX_BINDINGS) {
+            Say(r, r.line, "more than " + std::to_string(MAX_BINDINGS) + " keys");
+            return false;
+        }
+        list.keys[list.count++] = chord;
+    }
+    *out = list;
+    return true;
+}
+
+bool ReadButtonList(Reading& r, const std::string& value, ButtonList* out) {
+    ButtonList list{};
+    for (const std::string& item : SplitList(value)) {
+        if (item.empty() && value.find_first_not_of(" \t") == std::string::npos) break;
+        SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(item.c_str());
+        if (button == SDL_CONTROLLER_BUTTON_INVALID) {
+            Say(r, r.line,
+                "\"" + item + "\" is no gamepad button name of SDL (a, b, x, y, back, start, dpleft...)");
+            return false;
+        }
+        bool again = false;
+        for (int i = 0; i < list.count; ++i)
+            again = again || list.buttons[i] == button;
+        if (again) continue;
+        if (list.count == MAX_BINDINGS) {
+            Say(r, r.line, "more than " + std::to_string(MAX_BINDINGS) + " buttons");
+            return false;
+        }
+        list.buttons[list.count++] = button;
+    }
+    *out = list;
+    return true;
+}
+
+int FindInput(const std::string& name, int count) {
+    for (int i = 0; i < count; ++i)
+        if (Same(name, SettingsInputName(i))) return i;
+    return -1;
+}
+
+// One setting; false when its name is unknown in its section.
+bool Apply(Reading& r, const std::string& section, const std::string& name, const std::string& value) {
+    Settings& s = *r.settings;
+    auto bad = [&](const std::string& wanted) {
+        Say(r, r.line, "[" + section + "] " + name + " = " + value + ": " + wanted + "; it stays as it was");
+    };
+    if (Same(section, "keys")) {
+        if (Same(name, "keypad_needs_numlock")) {
+            if (!ParseYesNo(value, &s.keypadNeedsNumLock)) bad("yes or no");
+            return true;
+        }
+        int input = FindInput(name, INPUT_COUNT);
+        if (input < 0) return false;
+        if (ReadKeyList(r, value, &s.keys[input])) r.keyLine[input] = r.line;
+        return true;
+    }
+    if (Same(section, "gamepad")) {
+        int input = FindInput(name, PAD_INPUT_COUNT);
+        if (input < 0) return false;
+        if (ReadButtonList(r, value, &s.pad[input])) r.padLine[input] = r.line;
+        return true;
+    }
+    if (Same(section, "sound")) {
+        int* volume = Same(name, "effects_volume") ? &s.effectsVolume
+                      : Same(name, "music_volume") ? &s.musicVolume
+                                                   : nullptr;
+        if (!volume) return false;
+        if (!ParseInt(value, 0, 100, volume)) bad("a number from 0 to 100");
+        return true;
+    }
+    if (Same(section, "display")) {
+        int choice = 0;
+        if (Same(name, "fullscreen")) {
+            if (!ParseYesNo(value, &s.fullscreen)) bad("yes or no");
+        } else if (Same(name, "vsync")) {
+            if (!ParseYesNo(value, &s.vsync)) bad("yes or no");
+        } else if (Same(name, "scale")) {
+            if (!ParseInt(value, 1, 16, &s.scale)) bad("a whole number from 1 to 16");
+        } else if (Same(name, "display")) {
+            if (!ParseInt(value, 0, 63, &s.display)) bad("a monitor's number, 0 for the first");
+        } else if (Same(name, "renderer")) {
+            if (ParseChoice(
+                    value, RENDERER_OPENGLES2 + 1, [](int i) { return RendererName(RendererChoice(i)); },
+                    &choice))
+                s.renderer = static_cast<RendererChoice>(choice);
+            else
+                bad("auto, software, opengl or opengles2");
+        } else if (Same(name, "language")) {
+            if (ParseChoice(
+                    value, LANGUAGE_EN + 1, [](int i) { return LanguageCode(InstructionLanguage(i)); },
+                    &choice))
+                s.language = static_cast<InstructionLanguage>(choice);
+            else
+                bad("ja or en");
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (Same(section, "replay")) {
+        if (!Same(name, "keep_best")) return false;
+        if (!ParseYesNo(value, &s.keepBestReplay)) bad("yes or no");
+        return true;
+    }
+    if (r.lastUnknownSection != section) {
+        r.lastUnknownSection = section;
+        Say(r, r.line,
+            "unknown section [" + section +
+                "] (keys, gamepad, sound, display, replay); its settings are ignored");
+    }
+    return true;
+}
+
+int Handle(void* user, const char* sectionText, const char* nameText, const char* valueText) {
+    Reading& r = *static_cast<Reading*>(user);
+    std::string section = sectionText, name = nameText, value = Trim(valueText);
+    std::string key = section + "." + name;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [given, line] : r.seen)
+        if (given == key) {
+            Say(r, r.line,
+                name + " is set again (first on line " + std::to_string(line) + "); this line is ignored");
+            return 1;
+        }
+    r.seen.emplace_back(key, r.line);
+    if (section.empty()) {
+        Say(r, r.line, name + " comes before any [section]; it is ignored");
+        return 1;
+    }
+    if (!Apply(r, section, name, value)) Say(r, r.line, "unknown setting " + name + " in [" + section + "]");
+    return 1; // every problem is said here; libinih reports only lines it cannot read
+}
+
+// A key or button on two inputs: the setting read last goes back to its default, until none is
+// left twice (the defaults themselves never share one).
+void CheckKeysApart(Reading& r) {
+    Settings& s = *r.settings;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int a = 0; a < INPUT_COUNT && !changed; ++a)
+            for (int b = a + 1; b < INPUT_COUNT && !changed; ++b)
+                for (int i = 0; i < s.keys[a].count && !changed; ++i)
+                    for (int j = 0; j < s.keys[b].count && !changed; ++j) {
+                        if (!SameChord(s.keys[a].keys[i], s.keys[b].keys[j])) continue;
+                        int back = r.keyLine[b] >= r.keyLine[a] ? b : a;
+                        int other = back == b ? a : b;
+                        Say(r, r.keyLine[back],
+                            "[keys] " + std::string(SettingsInputName(back)) + ": " +
+                                KeyChordName(s.keys[a].keys[i]) + " is " + SettingsInputName(other) +
+                                " already; " + SettingsInputName(back) + " keeps its default");
+                        s.keys[back] = r.defaults.keys[back];
+                        r.keyLine[back] = 0;
+                        changed = true;
+                    }
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int a = 0; a < PAD_INPUT_COUNT && !changed; ++a)
+            for (int b = a + 1; b < PAD_INPUT_COUNT && !changed; ++b)
+                for (int i = 0; i < s.pad[a].count && !changed; ++i)
+                    for (int j = 0; j < s.pad[b].count && !changed; ++j) {
+                        if (s.pad[a].buttons[i] != s.pad[b].buttons[j]) continue;
+                        int back = r.padLine[b] >= r.padLine[a] ? b : a;
+                        int other = back == b ? a : b;
+                        const char* button = SDL_GameControllerGetStringForButton(
+                            SDL_GameControllerButton(s.pad[a].buttons[i]));
+                        Say(r, r.padLine[back],
+                            "[gamepad] " + std::string(SettingsInputName(back)) + ": " + button + " is " +
+                                SettingsInputName(other) + " already; " + SettingsInputName(back) +
+                                " keeps its default");
+                        s.pad[back] = r.defaults.pad[back];
+                        r.padLine[back] = 0;
+                        changed = true;
+                    }
+    }
+}
+
+std::string KeyListText(const KeyList& list) {
+    std::string text;
+    for (int i = 0; i < list.count; ++i)
+        text += (i ? ", " : "") + KeyChordName(list.keys[i]);
+    return text;
+}
+
+std::string ButtonListText(const ButtonList& list) {
+    std::string text;
+    for (int i = 0; i < list.count; ++i)
+        text += std::string(i ? ", " : "") +
+                SDL_GameControllerGetStringForButton(SDL_GameControllerButton(list.buttons[i]));
+    return text;
+}
+
+} // namespace
+
+void ReadSettingsText(const std::string& text, const std::string& name, Settings* settings,
+                      std::vector<std::string>* problems) {
+    Reading r{};
+    r.settings = settings;
+    r.defaults = *settings;
+    r.name = name;
+    r.problems = problems;
+    r.text = text.data();
+    r.length = text.size();
+    int unreadable = ini_parse_stream(ReadLine, &r, Handle, &r);
+    // libinih tells only the first line it could not read at all.
+    if (unreadable > 0) Say(r, unreadable, "not a setting (NAME = VALUE) nor a [section]; it is ignored");
+    CheckKeysApart(r);
+}
+
+std::string DefaultSettingsPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/morvelin/morvelin.ini";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.config/morvelin/morvelin.ini";
+    return "";
+}
+
+bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems) {
+    struct stat info {};
+    bool found = stat(path.c_str(), &info) == 0;
+    if (!found && errno == ENOENT) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !found || !S_ISREG(info.st_mode)) {
+        problems->push_back(path + ": cannot be read as a settings file; the defaults are in force");
+        return true;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ReadSettingsText(text.str(), path, settings, problems);
+    return true;
+}
+
+std::string KeyChordName(const KeyChord& chord) {
+    std::string text;
+    for (const ModifierName& modifier : ModifierNames)
+        if (chord.modifiers & modifier.bit) text += std::string(modifier.name) + "+";
+    for (const KeyAlias& alias : KeyAliases)
+        if (alias.scancode == chord.scancode) return text + alias.name;
+    return text + SDL_GetScancodeName(SDL_Scancode(chord.scancode));
+}
+
+bool ParseKeyChord(const std::string& text, KeyChord* out) {
+    KeyChord chord{};
+    std::string rest = Trim(text);
+    for (bool more = true; more;) {
+        more = false;
+        size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 == rest.size()) break;
+        std::string prefix = Trim(rest.substr(0, plus));
+        for (const ModifierName& modifier : ModifierNames)
+            if (Same(prefix, modifier.name)) {
+                chord.modifiers |= modifier.bit;
+                rest = Trim(rest.substr(plus + 1));
+                more = true;
+            }
+    }
+    if (rest.empty()) return false;
+    chord.scancode = SDL_SCANCODE_UNKNOWN;
+    for (const KeyAlias& alias : KeyAliases)
+        if (Same(rest, alias.name)) chord.scancode = alias.scancode;
+    if (chord.scancode == SDL_SCANCODE_UNKNOWN) chord.scancode = SDL_GetScancodeFromName(rest.c_str());
+    // Names of keys by what they type, where that differs from the scancode's name.
+    if (chord.scancode == SDL_SCANCODE_UNKNOWN) {
+        SDL_Keycode key = SDL_GetKeyFromName(rest.c_str());
+        if (key != SDLK_UNKNOWN) chord.scancode = SDL_GetScancodeFromKey(key);
+    }
+    if (chord.scancode == SDL_SCANCODE_UNKNOWN) return false;
+    *out = chord;
+    return true;
+}
+
+int GamepadButtonOfName(const std::string& name) {
+    SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+    return button == SDL_CONTROLLER_BUTTON_INVALID ? -1 : int(button);
+}
+
+std::string SettingsFileText(const Settings& s) {
+    std::string t;
+    auto line = [&](const std::string& text) { t += text + "\n"; };
+    line("# Morvelin's settings, read when the game starts; the game never writes this file.");
+    line("# Start one with: morvelin --print-config > ~/.config/morvelin/morvelin.ini");
+    line("# A setting left out keeps its default; one that cannot be used is named on standard error");
+    line("# and keeps its default too.");
+    line("");
+    line("[keys]");
+    line("# Each input takes a list of keys, by SDL's key names, separated by commas; a list may be");
+    line("# empty. Modifiers go before the key: Alt+Return. Comma and Semicolon name those two keys.");
+    line("# The lanes are the original's keypad 1, 2 and 3.");
+    line("left_lane = " + KeyListText(s.keys[INPUT_LEFT_LANE]));
+    line("middle_lane = " + KeyListText(s.keys[INPUT_MIDDLE_LANE]));
+    line("right_lane = " + KeyListText(s.keys[INPUT_RIGHT_LANE]));
+    line("# What SPACE does: start the match, close a settled game, close a result table.");
+    line("confirm = " + KeyListText(s.keys[INPUT_CONFIRM]));
+    line("# What ESC does: quit at once, saving the best score.");
+    line("quit = " + KeyListText(s.keys[INPUT_QUIT]));
+    line("# Conveniences of this version, never seen by the game.");
+    line("fullscreen = " + KeyListText(s.keys[INPUT_FULLSCREEN]));
+    line("screenshot = " + KeyListText(s.keys[INPUT_SCREENSHOT]));
+    line("# yes: the keypad's keys count only with Num Lock on, as in the original.");
+    line(std::string("keypad_needs_numlock = ") + YesNo(s.keypadNeedsNumLock));
+    line("");
+    line("[gamepad]");
+    line("# Buttons by SDL's names, placed as on an Xbox pad: a south, b east, x west, y north;");
+    line("# dpleft, dpdown, dpright, dpup; back, start, guide; leftshoulder, rightshoulder ...");
+    line("left_lane = " + ButtonListText(s.pad[INPUT_LEFT_LANE]));
+    line("middle_lane = " + ButtonListText(s.pad[INPUT_MIDDLE_LANE]));
+    line("right_lane = " + ButtonListText(s.pad[INPUT_RIGHT_LANE]));
+    line("confirm = " + ButtonListText(s.pad[INPUT_CONFIRM]));
+    line("quit = " + ButtonListText(s.pad[INPUT_QUIT]));
+    line("");
+    line("[sound]");
+    line("# 0 to 100: a final gain on the sound effects and on the music; 0 is silence.");
+    line("effects_volume = " + std::to_string(s.effectsVolume));
+    line("music_volume = " + std::to_string(s.musicVolume));
+    line("");
+    line("[display]");
+    line("# yes: the whole screen; no: a window `scale` times the picture (1 to 16).");
+    line("# The command line's --window[=N] wins over both.");
+    line(std::string("fullscreen = ") + YesNo(s.fullscreen));
+    line("scale = " + std::to_string(s.scale));
+    line("# The monitor the full screen uses: 0 is the first.");
+    line("display = " + std::to_string(s.display));
+    line("# yes: where a renderer draws, every picture waits for the screen's refresh, as in the");
+    line("# original (60 frames a second on a 60 Hz screen). no: the game keeps its own pace of");
+    line("# 13 ms a frame.");
+    line(std::string("vsync = ") + YesNo(s.vsync));
+    line("# How the picture reaches the screen: auto, software, opengl or opengles2.");
+    line(std::string("renderer = ") + RendererName(s.renderer));
+    line("# The instruction lines: ja, the original's katakana, or en, English.");
+    line(std::string("language = ") + LanguageCode(s.language));
+    line("");
+    line("[replay]");
+    line("# yes: a match that raises the best leaves its replay beside the best score, as");
+    line("# MorBest.replay; no: nothing is kept.");
+    line(std::string("keep_best = ") + YesNo(s.keepBestReplay));
+    return t;
+}

@@ -1,0 +1,31 @@
+// The settings file: where it lies, read over the settings (libinih), printed back as a commented
+// file, and the names it gives keys and gamepad buttons (SDL's own). It is read once at start and
+// never written by the game.
+#pragma once
+
+#include "platform/player_settings.h"
+
+#include <string>
+#include <vector>
+
+// $XDG_CONFIG_HOME/morvelin/morvelin.ini, or ~/.config/morvelin/morvelin.ini; "" when neither
+// variable tells where.
+std::string DefaultSettingsPath();
+
+// Reads settings text over `settings` (the defaults, usually). Every setting that cannot be used
+// keeps what it had, and adds one line "NAME:LINE: what is wrong" to `problems`; `name` is the
+// file's name for those lines.
+void ReadSettingsText(const std::string& text, const std::string& name, Settings* settings,
+                      std::vector<std::string>* problems);
+// Reads the file at `path`. A file that is not there leaves the settings alone, says nothing and
+// returns false; one that exists but cannot be read is one problem.
+bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems);
+// The settings as a commented settings file that reads back to the same settings.
+std::string SettingsFileText(const Settings& settings);
+
+// A key as the file names it ("Keypad 1", "Alt+Return"): SDL's name of the scancode.
+std::string KeyChordName(const KeyChord& chord);
+// False for a name that is no key.
+bool ParseKeyChord(const std::string& text, KeyChord* out);
+// A gamepad button by SDL's name ("a", "dpleft", "start"); -1 for a name that is no button.
+int GamepadButtonOfName(const std::string& name);
