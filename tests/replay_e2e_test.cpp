@@ -258,6 +258,49 @@ TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers
         << played.err;
 }
 
+// Every input event is one message of its pump, however many come in one frame: the flood stays
+// within the 10,000 messages a pump keeps, and the recording says nothing of it.
+TEST_F(ReplayE2eTest, EachInputEventIsRecordedOnce) {
+    std::string flood;
+    for (int i = 0; i < 3000; ++i)
+        flood += "10 tap kp1\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        size_t events; // the close at the last frame among them
+    };
+    const Case cases[] = {
+        {"a tap, a press and its release", "10 tap space\n20 down kp1\n30 up kp1\n", 5},
+        {"6,000 events in one frame", flood, 6001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDir dir;
+        WriteFile(dir.path + "/input.txt", c.script);
+        GameRun run = RunGameProcess(
+            dir.path, {"--headless", "--frames", "40", "--input", "input.txt", "--record", "run.replay"});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err.find("input events in one frame"), std::string::npos) << run.err;
+        size_t messages = 0;
+        for (const auto& pump : Pumps(Load(dir.path + "/run.replay")))
+            messages += pump.size();
+        EXPECT_EQ(messages, c.events);
+        GameRun played = RunGameProcess(dir.path, {"--headless", "--replay", "run.replay"});
+        EXPECT_EQ(played.exitStatus, 0) << played.err;
+    }
+}
+
+// Version 1.0.0 noted every event twice, and its replays hand the game each event twice: the game
+// takes a second press or release of a key as it took the first, so they still verify.
+TEST_F(ReplayE2eTest, AReplayWithEveryEventTwiceStillVerifies) {
+    RunDir dir;
+    GameRun played = RunGameProcess(
+        dir.path, {"--headless", "--replay",
+                   std::string(MORVELIN_SOURCE_DIR) + "/tests/fixtures/replay-1.0.0-events-twice.replay"});
+    ASSERT_EQ(played.exitStatus, 0) << played.err;
+    EXPECT_EQ(Lines(played.out), (std::vector<std::string>{"frames 1438", "scores -1 -1 -1 best 1318"}));
+}
+
 // Refused before anything starts, with the place: no window, no frames, no file written.
 TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
     ASSERT_EQ(Record().exitStatus, 0) << run.err;
