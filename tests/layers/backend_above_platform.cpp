@@ -1,2 +1,2 @@
-// Must not build: the back-end table is private to the platform (see tests/CMakeLists.txt).
+// Must not build: the back-end table is the back-ends' and the journal's alone (see tests/CMakeLists.txt).
 #include "platform/backend.h"

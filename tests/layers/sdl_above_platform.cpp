@@ -1,2 +1,2 @@
-// Must not build: SDL belongs to the platform alone (see tests/CMakeLists.txt).
+// Must not build: SDL belongs to the SDL back-end (see tests/CMakeLists.txt).
 #include <SDL.h>
