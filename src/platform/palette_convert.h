@@ -3,7 +3,7 @@
 // whole factor in the same pass, so that no picture is converted or copied twice).
 #pragma once
 
-#include "platform/screen.h"
+#include "platform/palette.h"
 
 #include <cstddef>
 #include <cstdint>
