@@ -1,4 +1,4 @@
-// Drives the browser build in the system's headless Chromium for the tests (tests/web_test.cpp)
+// Drives the browser build in the system's headless Chromium for the tests (tests/programs/web_test.cpp)
 // and for the figures of the README: serves the static folder on loopback, opens the page and
 // writes what it saw into an output folder.
 //
