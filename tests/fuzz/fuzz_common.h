@@ -7,6 +7,7 @@
 
 #include "entry/backend_choice.h"
 #include "formats/byte_order.h"
+#include "fuzz/fuzz_check.h"
 #include "music/music_file.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
@@ -17,15 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-// A broken promise of the game is a crash the fuzzer keeps.
-#define FUZZ_CHECK(condition)                                                                                \
-    do {                                                                                                     \
-        if (!(condition)) {                                                                                  \
-            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition);               \
-            std::abort();                                                                                    \
-        }                                                                                                    \
-    } while (0)
 
 inline void FuzzFreshSound() {
     ChooseBackend(true);

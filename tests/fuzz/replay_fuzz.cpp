@@ -1,6 +1,7 @@
 // Any bytes as a replay file: the reader refuses them with a message or takes them, and what it
-// takes can be walked to its end: as many frames as it says, every pump's messages there.
-#include "fuzz/fuzz_common.h"
+// takes can be walked to its end: as many frames as it says, every pump's messages there. It
+// needs the replay file's layer alone.
+#include "fuzz/fuzz_check.h"
 
 #include "replay/replay_cursor.h"
 
