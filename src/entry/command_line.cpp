@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,9 +95,103 @@ size_t SplitWords(std::string_view line, std::string_view* words, size_t room) {
     return count;
 }
 
-// The options that take a value: what follows them is their value, never an option.
-bool TakesValue(std::string_view arg) {
-    return arg == "--frames" || arg == "--input" || arg == "--capture" || arg == "--out" || arg == "--audio";
+// The options, as getopt_long reads them: a value after a space or after "=", short forms for
+// help and version, and an unambiguous prefix of a long name for the name.
+enum OptionId : int {
+    OPT_HELP = 'h',
+    OPT_VERSION = 'V',
+    OPT_DATA_HOME = 256,
+    OPT_WINDOW,
+    OPT_FULLSCREEN,
+    OPT_HEADLESS,
+    OPT_FRAMES,
+    OPT_INPUT,
+    OPT_CAPTURE,
+    OPT_OUT,
+    OPT_AUDIO,
+    OPT_CONFIG,
+    OPT_PRINT_CONFIG,
+    OPT_RECORD,
+    OPT_REPLAY,
+};
+
+const option LongOptions[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"data-home", no_argument, nullptr, OPT_DATA_HOME},
+    {"window", optional_argument, nullptr, OPT_WINDOW},
+    {"fullscreen", no_argument, nullptr, OPT_FULLSCREEN},
+    {"headless", no_argument, nullptr, OPT_HEADLESS},
+    {"frames", required_argument, nullptr, OPT_FRAMES},
+    {"input", required_argument, nullptr, OPT_INPUT},
+    {"capture", required_argument, nullptr, OPT_CAPTURE},
+    {"out", required_argument, nullptr, OPT_OUT},
+    {"audio", required_argument, nullptr, OPT_AUDIO},
+    {"config", required_argument, nullptr, OPT_CONFIG},
+    {"print-config", no_argument, nullptr, OPT_PRINT_CONFIG},
+    {"record", required_argument, nullptr, OPT_RECORD},
+    {"replay", required_argument, nullptr, OPT_REPLAY},
+    {nullptr, 0, nullptr, 0},
+};
+// Options first, stopping at the first word that is none; our own messages, not getopt's.
+constexpr const char* SHORT_OPTIONS = "+:hV";
+
+// The options that mean something only in a headless run.
+bool HeadlessOnly(int id) {
+    return id == OPT_FRAMES || id == OPT_INPUT || id == OPT_CAPTURE || id == OPT_OUT || id == OPT_AUDIO;
+}
+
+std::string NameOf(int id) {
+    for (const option& o : LongOptions)
+        if (o.name && o.val == id) return std::string("--") + o.name;
+    return "";
+}
+
+struct SeenOption {
+    int id;
+    const char* value; // null: none
+};
+
+// One pass of getopt_long over the line: the options in their order, or false with the reason.
+// Nothing is kept between passes (getopt's own state starts afresh).
+bool ScanOptions(int argc, char** argv, std::vector<SeenOption>* seen, std::string* error) {
+    // getopt_long may reorder what it reads; it reads a copy.
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    optind = 0; // the GNU way to start afresh
+    opterr = 0;
+    for (;;) {
+        int at = optind == 0 ? 1 : optind;
+        int id = getopt_long(argc, args.data(), SHORT_OPTIONS, LongOptions, nullptr);
+        if (id == -1) break;
+        std::string arg = at < argc ? args[at] : "";
+        if (id == '?') {
+            *error = "unknown argument " + Quote(arg);
+            return false;
+        }
+        if (id == ':') {
+            *error = arg.substr(0, arg.find('=')) + " needs a value";
+            return false;
+        }
+        const char* value = optarg;
+        // --window N as well as --window=N: a following number is its factor.
+        if (id == OPT_WINDOW && !value && optind < argc && args[optind][0] >= '0' && args[optind][0] <= '9')
+            value = args[optind++];
+        seen->push_back(SeenOption{id, value});
+    }
+    if (optind < argc) {
+        *error = "unknown argument " + Quote(args[optind]);
+        return false;
+    }
+    return true;
+}
+
+int OptionIdOf(std::string_view name) {
+    if (name == "-h") return OPT_HELP;
+    if (name == "-V") return OPT_VERSION;
+    for (const option& o : LongOptions)
+        if (o.name && name.size() > 2 && name.substr(2) == o.name) return o.val;
+    return -1;
 }
 
 // The file named by --input, read whole within INPUT_MAX_BYTES.
@@ -230,88 +326,156 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
 }
 
 bool HasOption(int argc, char** argv, std::string_view name) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == name) return true;
-        if (TakesValue(arg) || arg == "--config") ++i;
-    }
+    int id = OptionIdOf(name);
+    std::vector<SeenOption> seen;
+    std::string error;
+    // Help and version count even in a line that cannot be used otherwise: up to its fault.
+    ScanOptions(argc, argv, &seen, &error);
+    for (const SeenOption& option : seen)
+        if (option.id == id) return true;
     return false;
 }
 
 bool AsksForHelp(int argc, char** argv) {
-    return HasOption(argc, argv, "--help") || HasOption(argc, argv, "-h");
+    return HasOption(argc, argv, "--help");
+}
+
+const char* UsageLines() {
+    return "usage: morvelin [--data-home] [--window[=N] | --fullscreen] [--config FILE]\n"
+           "                [--record FILE]\n"
+           "       morvelin [--data-home] --headless [--frames N] [--input FILE]\n"
+           "                [--capture LIST --out DIR] [--audio FILE] [--config FILE]\n"
+           "                [--record FILE]\n"
+           "       morvelin [--window[=N] | --fullscreen |\n"
+           "                 --headless [--capture LIST --out DIR] [--audio FILE]]\n"
+           "                [--config FILE] --replay FILE\n"
+           "       morvelin [--config FILE] --print-config\n"
+           "       morvelin --help | --version\n";
+}
+
+const char* HelpText() {
+    return "Morvelin: three creatures fall; pin each with a dart (keypad 1, 2, 3) before it\n"
+           "lands. SPACE starts a match, ESC quits.\n"
+           "\n"
+           "  -h, --help           print this help and end\n"
+           "  -V, --version        print the version and end\n"
+           "      --data-home      run in ~/.local/share/morvelin, made when missing\n"
+           "      --window[=N]     an ordinary window, N times the picture (1 to 16)\n"
+           "      --fullscreen     full screen, whatever the settings file says\n"
+           "      --config FILE    the settings from FILE instead of the player's own\n"
+           "      --print-config   print the settings in force as a settings file and end\n"
+           "      --record FILE    keep a replay of the whole run in FILE\n"
+           "      --replay FILE    play a replay back and check it\n"
+           "      --headless       no window, no sound card: a virtual clock, scripted keys\n"
+           "      --frames N       headless: close the game after frame N (3600)\n"
+           "      --input FILE     headless: the keys to press, from an input script\n"
+           "      --capture LIST   headless: write the frames in LIST as PNG files in --out\n"
+           "      --out DIR        headless: the directory of the captured frames\n"
+           "      --audio FILE     headless: write everything played as a WAV file\n"
+           "\n"
+           "See morvelin(6).\n";
 }
 
 bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::string* error) {
-    bool captureGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--data-home") {
-            // taken by the entry before the command line is read
-        } else if (arg == "--headless") {
+    std::vector<SeenOption> seen;
+    if (!ScanOptions(argc, argv, &seen, error)) return false;
+    bool captureGiven = false, fullscreen = false;
+    for (const SeenOption& option : seen) {
+        std::string text = option.value ? option.value : "";
+        switch (option.id) {
+        case OPT_HELP:
+        case OPT_VERSION:
+        case OPT_DATA_HOME:
+            break; // taken by the entry before the command line is read
+        case OPT_HEADLESS:
             options->headless = true;
-        } else if (arg == "--window") {
-            options->window = true; // at the settings' scale
-        } else if (arg.rfind("--window=", 0) == 0) {
-            options->window = true;
-            if (!ParseNumber(arg.substr(9), 1, &options->windowScale) || options->windowScale > 16) {
+            break;
+        case OPT_WINDOW:
+            options->window = true; // at the settings' scale without a factor
+            if (option.value && (!ParseNumber(text, 1, &options->windowScale) || options->windowScale > 16)) {
                 *error = "--window=N needs N from 1 to 16";
                 return false;
             }
-        } else if (arg == "--frames") {
-            if (!value(&text)) return false;
+            break;
+        case OPT_FULLSCREEN:
+            fullscreen = true;
+            break;
+        case OPT_FRAMES:
             if (!ParseNumber(text, 1, &options->frames)) {
                 *error = "--frames needs a number of frames";
                 return false;
             }
-        } else if (arg == "--input") {
-            if (!value(&options->inputPath)) return false;
-        } else if (arg == "--capture") {
-            if (!value(&text)) return false;
+            break;
+        case OPT_INPUT:
+            options->inputPath = text;
+            break;
+        case OPT_CAPTURE:
             if (!ParseFrameList(text, &options->capture, error)) return false;
             captureGiven = true;
-        } else if (arg == "--out") {
-            if (!value(&options->captureDir)) return false;
-        } else if (arg == "--audio") {
-            if (!value(&options->audioPath)) return false;
-        } else if (arg == "--config") {
-            if (!value(&options->configPath)) return false;
-        } else if (arg == "--print-config") {
+            break;
+        case OPT_OUT:
+            options->captureDir = text;
+            break;
+        case OPT_AUDIO:
+            options->audioPath = text;
+            break;
+        case OPT_CONFIG:
+            options->configPath = text;
+            break;
+        case OPT_PRINT_CONFIG:
             options->printConfig = true;
-        } else if (arg == "--record") {
-            if (!value(&options->recordPath)) return false;
-        } else if (arg == "--replay") {
-            if (!value(&options->replayPath)) return false;
-        } else {
-            *error = "unknown argument " + Quote(arg);
-            return false;
+            break;
+        case OPT_RECORD:
+            options->recordPath = text;
+            break;
+        case OPT_REPLAY:
+            options->replayPath = text;
+            break;
         }
     }
+    options->fullscreen = fullscreen;
+    // Options that would be ignored, or that ask for opposite things, are refused by name.
     if (!options->headless) {
         // The first option, in the line's order, that only a headless run can use.
-        for (int i = 1; i < argc; ++i) {
-            if (TakesValue(argv[i])) {
-                *error = std::string(argv[i]) + " needs --headless";
+        for (const SeenOption& option : seen) {
+            if (HeadlessOnly(option.id)) {
+                *error = NameOf(option.id) + " needs --headless";
                 return false;
             }
         }
+    }
+    if (options->headless && (options->window || fullscreen)) {
+        *error = std::string(options->window ? "--window" : "--fullscreen") +
+                 " shows a window: not with --headless";
+        return false;
+    }
+    if (options->window && fullscreen) {
+        *error = "--window and --fullscreen ask for opposite things";
+        return false;
     }
     if (captureGiven && options->captureDir.empty()) {
         *error = "--capture needs --out DIR";
         return false;
     }
+    if (!captureGiven && !options->captureDir.empty()) {
+        *error = "--out DIR holds captured frames: it needs --capture LIST";
+        return false;
+    }
     if (!options->replayPath.empty() && (!options->inputPath.empty() || !options->recordPath.empty())) {
         *error = "--replay plays a recorded run: no --input, no --record";
         return false;
+    }
+    for (const SeenOption& option : seen) {
+        if (!options->replayPath.empty() && option.id == OPT_FRAMES) {
+            *error = "--replay plays the recorded frames to their end: not with --frames";
+            return false;
+        }
+        bool printable =
+            option.id == OPT_PRINT_CONFIG || option.id == OPT_CONFIG || option.id == OPT_DATA_HOME;
+        if (options->printConfig && !printable) {
+            *error = "--print-config prints the settings and ends: not with " + NameOf(option.id);
+            return false;
+        }
     }
     return true;
 }

@@ -11,10 +11,14 @@
 bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::string* error);
 // Reads and parses the --input script (at most 64 MiB) into the options' script; true when none.
 bool LoadInputScript(PlatformOptions* options, std::string* error);
-// True when --help or -h stands where an option may stand (not as another option's value).
+// True when --help or -h stands where an option may stand (not as another option's value), up to
+// the first fault of the line.
 bool AsksForHelp(int argc, char** argv);
-// True when the option `name` stands where an option may stand, the same way.
+// True when the option `name` ("--version" or "-V", "--data-home") stands there, the same way.
 bool HasOption(int argc, char** argv, std::string_view name);
+// The usage lines, and the help that follows them for --help; both fit 80 columns.
+const char* UsageLines();
+const char* HelpText();
 // Reads the lines of an input script ("FRAME down KEY", "FRAME up KEY", "FRAME tap KEY",
 // "FRAME close", "#" comments; frames count from 1; with `pads`, also "FRAME pad attach", "FRAME
 // pad detach" and "FRAME pad down|up|tap BUTTON"). False, with the line number in `error`, for a

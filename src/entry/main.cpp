@@ -26,16 +26,6 @@ constexpr int STATUS_OUTPUT_FAILED = 5; // a frame or the sound could not be wri
 constexpr int STATUS_NO_DATA_HOME = 6;  // --data-home finds no directory to run in
 static_assert(STATUS_BAD_ARGUMENTS == REPLAY_UNREADABLE && STATUS_OUTPUT_FAILED > REPLAY_CUT_SHORT);
 
-void PrintUsage(FILE* to) {
-    std::fprintf(to, "usage: morvelin [--data-home] [--window[=N]] [--config FILE] [--print-config] "
-                     "[--record FILE]\n"
-                     "       morvelin [--data-home] --headless [--frames N] [--input FILE] "
-                     "[--capture LIST --out DIR] [--audio FILE] [--config FILE] [--record FILE]\n"
-                     "       morvelin [--window[=N] | --headless [--capture LIST --out DIR] [--audio FILE]] "
-                     "[--config FILE] --replay FILE\n"
-                     "       morvelin --version | --help\n");
-}
-
 // The player's settings file under the command line. Headless runs read none unless one is named,
 // so that scripted runs, tests and recordings never depend on the player's own file.
 Settings ReadSettings(const PlatformOptions& options) {
@@ -58,7 +48,8 @@ Settings ReadSettings(const PlatformOptions& options) {
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) {
-        PrintUsage(stdout);
+        std::fputs(UsageLines(), stdout);
+        std::fputs(HelpText(), stdout);
         return 0;
     }
     if (HasOption(argc, argv, "--version")) {
@@ -82,7 +73,8 @@ int main(int argc, char** argv) {
     PlatformOptions& options = Platform();
     if (!ParseCommandLine(argc, argv, &options, &error)) {
         Warn("%s", error.c_str());
-        PrintUsage(stderr);
+        std::fputs(UsageLines(), stderr);
+        std::fputs("Try 'morvelin --help' for more information.\n", stderr);
         return STATUS_BAD_ARGUMENTS;
     }
     if (!LoadInputScript(&options, &error) || !PrepareOutputs(options, &error)) {
@@ -99,6 +91,7 @@ int main(int argc, char** argv) {
         settings.fullscreen = false;
         if (options.windowScale > 0) settings.scale = options.windowScale;
     }
+    if (options.fullscreen) settings.fullscreen = true;
     options.windowScale = settings.fullscreen ? 0 : settings.scale;
     options.renderer = RendererName(settings.renderer);
     SetKeepBestReplay(settings.keepBestReplay);

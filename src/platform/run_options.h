@@ -29,11 +29,12 @@ struct FrameRange {
 
 struct PlatformOptions {
     bool headless = false;
-    bool window = false;   // --window[=N] was given: it wins over the settings' full screen
-    int windowScale = 0;   // 0: full screen; N: an ordinary window N times the picture
-    std::string audioPath; // headless: everything played, as a WAV
-    int frames = 3600;     // headless: the close command comes with the events of this frame
-    std::string inputPath; // headless: the script file the events come from
+    bool window = false;     // --window[=N] was given: it wins over the settings' full screen
+    bool fullscreen = false; // --fullscreen was given: it wins over the settings' window
+    int windowScale = 0;     // 0: full screen; N: an ordinary window N times the picture
+    std::string audioPath;   // headless: everything played, as a WAV
+    int frames = 3600;       // headless: the close command comes with the events of this frame
+    std::string inputPath;   // headless: the script file the events come from
     std::vector<ScriptEvent> script;
     std::vector<PadScriptEvent> padScript;
     std::vector<FrameRange> capture;

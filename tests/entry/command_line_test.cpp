@@ -68,6 +68,25 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"--headless", "--frames", "-3"}, false},
         {{"--capture", "1", "--out", "x"}, false},
         {{"--fast"}, false},
+        // Values after a space or after "=", short forms, unambiguous prefixes.
+        {{"--config=a.ini", "--window", "2"}, true},
+        {{"--conf", "a.ini"}, true},
+        {{"-h"}, true},
+        {{"-V"}, true},
+        {{"--fullscreen"}, true},
+        {{"--window=x"}, false},
+        {{"--window=17"}, false},
+        {{"--headless", "stray"}, false},
+        {{"-x"}, false},
+        {{"--record"}, false},
+        // What would be ignored, or asks for the opposite, is refused.
+        {{"--headless", "--window"}, false},
+        {{"--headless", "--fullscreen"}, false},
+        {{"--window", "--fullscreen"}, false},
+        {{"--headless", "--out", "x"}, false},
+        {{"--headless", "--replay", "r", "--frames", "10"}, false},
+        {{"--print-config", "--window"}, false},
+        {{"--print-config", "--config", "a.ini", "--data-home"}, true},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("morvelin")};
@@ -80,16 +99,25 @@ TEST(CommandLine, ReadsTheOptions) {
     }
     std::vector<char*> argv{const_cast<char*>("morvelin"),  const_cast<char*>("--headless"),
                             const_cast<char*>("--capture"), const_cast<char*>("1,19,60-62"),
-                            const_cast<char*>("--out"),     const_cast<char*>("d"),
-                            const_cast<char*>("--window=4")};
+                            const_cast<char*>("--out"),     const_cast<char*>("d")};
     PlatformOptions options;
     std::string error;
     ASSERT_TRUE(ParseCommandLine(int(argv.size()), argv.data(), &options, &error));
     ASSERT_EQ(options.capture.size(), 3u);
     EXPECT_EQ(options.capture[2].first, 60);
     EXPECT_EQ(options.capture[2].last, 62);
-    EXPECT_EQ(options.windowScale, 4);
     EXPECT_EQ(options.frames, 3600);
+    // The window's factor after "=" or as the next word.
+    const std::vector<std::vector<const char*>> forms = {{"--window=4"}, {"--window", "4"}};
+    for (const std::vector<const char*>& form : forms) {
+        std::vector<char*> line{const_cast<char*>("morvelin")};
+        for (const char* word : form)
+            line.push_back(const_cast<char*>(word));
+        PlatformOptions scaled;
+        ASSERT_TRUE(ParseCommandLine(int(line.size()), line.data(), &scaled, &error)) << error;
+        EXPECT_TRUE(scaled.window);
+        EXPECT_EQ(scaled.windowScale, 4) << form.size() << " words";
+    }
 }
 
 } // namespace
@@ -139,6 +167,21 @@ TEST(CommandLine, OneRuleForTheCommasOfAFrameList) {
         bool ok = ParseFrameList(c.list, &ranges);
         EXPECT_EQ(ok ? ranges.size() : 0u, c.ranges) << c.list;
     }
+}
+
+// The help as a terminal shows it: every line within 80 columns, every option named, the man
+// page last.
+TEST(CommandLine, TheHelpFitsATerminalAndEndsWithTheManPage) {
+    std::string text = std::string(UsageLines()) + HelpText();
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    const char* options[] = {"-h, --help", "-V, --version",  "--data-home", "--window[=N]", "--fullscreen",
+                             "--config",   "--print-config", "--record",    "--replay",     "--headless",
+                             "--frames",   "--input",        "--capture",   "--out",        "--audio"};
+    for (const char* option : options)
+        EXPECT_NE(std::string(HelpText()).find(option), std::string::npos) << option;
+    EXPECT_TRUE(text.size() > 17 && text.substr(text.size() - 17) == "See morvelin(6).\n");
 }
 
 } // namespace
