@@ -44,7 +44,8 @@ int CopyKeyed(int32_t x, int32_t y, const Rect& r, int slot) {
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* from = SurfaceRow(sheet, r.top + row) + r.left;
         uint8_t* to = SurfaceRow(Display().BackBuffer, y + row) + x;
-        if (sheet->hasColorKey)
+        bool keyless = !sheet->keylessRows.empty() && sheet->keylessRows[static_cast<size_t>(r.top + row)];
+        if (sheet->hasColorKey && !keyless)
             CopyKeyedRow(to, from, width);
         else
             std::memcpy(to, from, static_cast<size_t>(width));

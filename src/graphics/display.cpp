@@ -107,6 +107,13 @@ int LoadBitmapSurface(const char* name, int width, int height, int slot) {
         }
     }
     surface->hasColorKey = true;
+    // The background and other full sheets have rows without a transparent pixel: copied whole.
+    surface->keylessRows.assign(static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = SurfaceRow(surface, y);
+        surface->keylessRows[static_cast<size_t>(y)] =
+            std::memchr(row, 0, static_cast<size_t>(width)) == nullptr;
+    }
     return 1;
 }
 

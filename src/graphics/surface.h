@@ -10,6 +10,9 @@ struct Surface {
     int height;
     bool hasColorKey; // index 0 is transparent when blitted from this surface
     std::vector<uint8_t> pixels;
+    // Made when a sheet is loaded: 1 for each row that holds no index 0, which a blit copies
+    // whole. Empty: every row is copied with its key.
+    std::vector<uint8_t> keylessRows = {};
 };
 
 // What a drawing operation on the pages or sheets returns.

@@ -130,6 +130,34 @@ TEST_F(BlitTest, ExtremePositionsNeitherOverflowNorDraw) {
 // The keyed copy goes sixteen pixels at a time with the rest one by one: every width from 1 to
 // 40 and every start column of a sheet with scattered transparent pixels, over a background
 // that is not blank, against the plain rule (index 0 keeps what was there).
+// A loaded sheet's rows without index 0 are copied whole; a row with one keeps what lies under
+// it there, also when the part blitted misses the transparent pixel.
+TEST_F(BlitTest, RowsWithoutIndexZeroAreCopiedWholeTheOthersKeepTheirKey) {
+    std::vector<FixtureColor> colors;
+    for (int i = 0; i < 16; ++i)
+        colors.push_back(FixtureColor{uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
+    std::vector<uint8_t> pixels(20 * 3, 4);
+    pixels[2 * 20 + 17] = 0; // row 2 holds one transparent pixel
+    FixtureResources rows; // the palette in force stays
+    rows.Add("ROWS", RESOURCE_BITMAP, MakeDib(20, 3, 4, colors, pixels, 16));
+    rows.Install();
+    ASSERT_EQ(LoadBitmapSurface("ROWS", 20, 3, 4), 1);
+    struct Case {
+        Rect from;
+        int keptAt; // the column of the screen that keeps what was there, -1: none
+    } cases[] = {{{0, 0, 20, 3}, 17}, {{0, 0, 10, 3}, -1}, {{10, 2, 20, 3}, 7}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 320 * 240; ++i)
+            Display().BackBuffer->pixels[i] = 9;
+        ASSERT_EQ(BlitFast(0, 0, c.from, 4), BLIT_OK);
+        for (int y = 0; y < c.from.bottom - c.from.top; ++y)
+            for (int x = 0; x < c.from.right - c.from.left; ++x) {
+                bool kept = y + c.from.top == 2 && x == c.keptAt;
+                ASSERT_EQ(Pixel(x, y), kept ? 9 : 4) << "at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(BlitTest, KeyedRowsOfEveryWidthAndStartMatchThePlainRule) {
     Surface* sheet = new Surface{64, 2, true, std::vector<uint8_t>(64 * 2)};
     uint32_t seed = 99;
