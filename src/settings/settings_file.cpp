@@ -223,10 +223,11 @@ bool Apply(Reading& r, const std::string& section, const std::string& name, cons
         if (!ReadKeyList(r, value, &list)) return true;
         // ESC and SPACE are the only ways out of the game and into a match; a window in full
         // screen has no close button.
-        if (list.count == 0 && input == INPUT_QUIT)
-            bad("a key at least, or the game could not be left");
-        else if (list.count == 0 && input == INPUT_CONFIRM)
-            bad("a key at least, or no match could start");
+        if (list.count == 0 && (input == INPUT_QUIT || input == INPUT_CONFIRM))
+            Say(r, r.line,
+                "[keys] " + name + " is empty: it needs a key, or " +
+                    (input == INPUT_QUIT ? "the game could not be left" : "no match could start") +
+                    "; it stays as it was");
         else
             s.keys[input] = list, r.keyLine[input] = r.line;
         return true;
