@@ -429,7 +429,7 @@ bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<s
         text.resize(SETTINGS_FILE_MAX_BYTES);
         size_t end = text.find_last_of("\r\n");
         text.resize(end == std::string::npos ? 0 : end + 1);
-        problems->push_back(path + ": longer than 1 MiB (a whole settings file is about 3 KiB); what follows "
+        problems->push_back(path + ": longer than 1 MiB (a whole settings file is about 2 KiB); what follows "
                                    "the last whole line of its first 1 MiB is ignored");
     }
     ReadSettingsText(text, path, settings, problems);

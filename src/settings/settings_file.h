@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-// The most of a settings file that is read: a whole file is about 3 KiB.
+// The most of a settings file that is read: a whole file is about 2 KiB.
 constexpr size_t SETTINGS_FILE_MAX_BYTES = size_t(1) << 20;
 
 // $XDG_CONFIG_HOME/morvelin/morvelin.ini, or $HOME/.config/morvelin/morvelin.ini; a variable that

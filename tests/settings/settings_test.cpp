@@ -312,7 +312,7 @@ TEST(SettingsFile, OnlyARegularFileIsReadAndOnlyItsFirstMebibyte) {
         const char* said; // after the path, "" for nothing
     };
     const char* const refused = ": cannot be read as a settings file; the defaults are in force";
-    const char* const longer = ": longer than 1 MiB (a whole settings file is about 3 KiB)";
+    const char* const longer = ": longer than 1 MiB (a whole settings file is about 2 KiB)";
     const Place Places[] = {
         {"missing.ini", false, 3, ""}, {"folder.ini", true, 3, refused}, {"fifo.ini", true, 3, refused},
         {"whole.ini", true, 5, ""},    {"cut.ini", true, 3, longer},     {"mac.ini", true, 5, longer},
