@@ -388,7 +388,7 @@ void ReadSettingsText(const std::string& text, const std::string& name, Settings
     if (unlisted > 0)
         problems->push_back(name + ": " + std::to_string(unlisted) +
                             (unlisted == 1 ? " more problem" : " more problems") +
-                            ", not listed; what each names keeps what it had, as above");
+                            ", not listed; the settings they name keep what they had too");
 }
 
 std::string DefaultSettingsPath() {
