@@ -6,13 +6,16 @@
 #include <SDL.h>
 #include <ini.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 // The defaults name SDL's keys and buttons by number.
 static_assert(SCANCODE_1 == SDL_SCANCODE_1 && SCANCODE_2 == SDL_SCANCODE_2 && SCANCODE_3 == SDL_SCANCODE_3);
@@ -29,12 +32,19 @@ static_assert(PAD_BUTTON_DPAD_DOWN == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
 
 namespace {
 
-// SDL names two keys by the characters that separate list items and start comments here.
+// SDL names three keys by the characters that separate list items and start comments here, and
+// gives the second Return the first one's name: each gets a name of its own that reads back.
 struct KeyAlias {
     const char* name;
     SDL_Scancode scancode;
 };
-constexpr KeyAlias KeyAliases[] = {{"Comma", SDL_SCANCODE_COMMA}, {"Semicolon", SDL_SCANCODE_SEMICOLON}};
+constexpr KeyAlias KeyAliases[] = {{"Comma", SDL_SCANCODE_COMMA},
+                                   {"Semicolon", SDL_SCANCODE_SEMICOLON},
+                                   {"Keypad Comma", SDL_SCANCODE_KP_COMMA},
+                                   {"Return2", SDL_SCANCODE_RETURN2}};
+
+// The problems of one file that are listed; the rest are counted in one line.
+constexpr int MAX_PROBLEMS_LISTED = 100;
 
 struct ModifierName {
     const char* name;
@@ -102,28 +112,35 @@ struct Reading {
     Settings defaults;
     std::string name;
     std::vector<std::string>* problems;
-    int line;                                      // the line libinih works on
-    int keyLine[INPUT_COUNT];                      // 0: the default
-    int padLine[PAD_INPUT_COUNT];                  // 0: the default
-    std::vector<std::pair<std::string, int>> seen; // "section.name" of each setting given, and its line
+    int line;                                  // the line libinih works on
+    int keyLine[INPUT_COUNT];                  // 0: the default
+    int padLine[PAD_INPUT_COUNT];              // 0: the default
+    std::unordered_map<std::string, int> seen; // "section.name" of each setting given, and its line
     std::string lastUnknownSection;
+    int said; // problems found, listed or not
     const char* text;
     size_t at;
     size_t length;
 };
 
 void Say(Reading& r, int line, const std::string& what) {
-    r.problems->push_back(r.name + ":" + std::to_string(line) + ": " + what);
+    if (++r.said <= MAX_PROBLEMS_LISTED)
+        r.problems->push_back(r.name + ":" + std::to_string(line) + ": " + what);
 }
 
-// Hands libinih one line at a time, so that the line being handled is known.
+// Hands libinih one line at a time, so that the line being handled is known. A line ends at LF,
+// CR LF or a lone CR (a file saved with the old Mac line ends).
 char* ReadLine(char* out, int size, void* stream) {
     Reading& r = *static_cast<Reading*>(stream);
     if (r.at >= r.length) return nullptr;
     const char* start = r.text + r.at;
-    const char* end = static_cast<const char*>(std::memchr(start, '\n', r.length - r.at));
-    size_t bytes = end ? size_t(end - start) : r.length - r.at;
-    r.at += bytes + (end ? 1 : 0);
+    size_t bytes = 0;
+    while (r.at + bytes < r.length && start[bytes] != '\n' && start[bytes] != '\r')
+        ++bytes;
+    size_t next = r.at + bytes;
+    if (next < r.length)
+        next += start[bytes] == '\r' && next + 1 < r.length && start[bytes + 1] == '\n' ? 2 : 1;
+    r.at = next;
     ++r.line;
     if (bytes + 2 > size_t(size)) {
         Say(r, r.line,
@@ -202,7 +219,17 @@ bool Apply(Reading& r, const std::string& section, const std::string& name, cons
         }
         int input = FindInput(name, INPUT_COUNT);
         if (input < 0) return false;
-        if (ReadKeyList(r, value, &s.keys[input])) r.keyLine[input] = r.line;
+        KeyList list{};
+        if (!ReadKeyList(r, value, &list)) return true;
+        // ESC and SPACE are the only ways out of the game and into a match; a window in full
+        // screen has no close button.
+        if (list.count == 0 && (input == INPUT_QUIT || input == INPUT_CONFIRM))
+            Say(r, r.line,
+                "[keys] " + name + " is empty: it needs a key, or " +
+                    (input == INPUT_QUIT ? "the game could not be left" : "no match could start") +
+                    "; it stays as it was");
+        else
+            s.keys[input] = list, r.keyLine[input] = r.line;
         return true;
     }
     if (Same(section, "gamepad")) {
@@ -268,13 +295,13 @@ int Handle(void* user, const char* sectionText, const char* nameText, const char
     std::string key = section + "." + name;
     for (char& c : key)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& [given, line] : r.seen)
-        if (given == key) {
-            Say(r, r.line,
-                name + " is set again (first on line " + std::to_string(line) + "); this line is ignored");
-            return 1;
-        }
-    r.seen.emplace_back(key, r.line);
+    auto [given, first] = r.seen.emplace(key, r.line);
+    if (!first) {
+        Say(r, r.line,
+            name + " is set again (first on line " + std::to_string(given->second) +
+                "); this line is ignored");
+        return 1;
+    }
     if (section.empty()) {
         Say(r, r.line, name + " comes before any [section]; it is ignored");
         return 1;
@@ -357,28 +384,55 @@ void ReadSettingsText(const std::string& text, const std::string& name, Settings
     // libinih tells only the first line it could not read at all.
     if (unreadable > 0) Say(r, unreadable, "not a setting (NAME = VALUE) nor a [section]; it is ignored");
     CheckKeysApart(r);
+    int unlisted = r.said - MAX_PROBLEMS_LISTED;
+    if (unlisted > 0)
+        problems->push_back(name + ": " + std::to_string(unlisted) +
+                            (unlisted == 1 ? " more problem" : " more problems") +
+                            ", not listed; the settings they name keep what they had too");
 }
 
 std::string DefaultSettingsPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') return std::string(config) + "/morvelin/morvelin.ini";
+    // A relative HOME, like a relative XDG_CONFIG_HOME, would count from wherever the game was
+    // started: it is ignored.
     const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.config/morvelin/morvelin.ini";
+    if (home && home[0] == '/') return std::string(home) + "/.config/morvelin/morvelin.ini";
     return "";
 }
 
 bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems) {
+    // Opened without blocking, so that a FIFO (or a device) in the file's place is refused at
+    // once rather than holding the game before its window opens.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) return false;
     struct stat info {};
-    bool found = stat(path.c_str(), &info) == 0;
-    if (!found && errno == ENOENT) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !found || !S_ISREG(info.st_mode)) {
+    bool usable = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // One byte past the limit tells a file that is longer.
+    std::string text;
+    while (usable && text.size() <= SETTINGS_FILE_MAX_BYTES) {
+        char chunk[16384];
+        size_t want = std::min(sizeof chunk, SETTINGS_FILE_MAX_BYTES + 1 - text.size());
+        ssize_t got = read(fd, chunk, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) usable = false;
+        if (got <= 0) break;
+        text.append(chunk, size_t(got));
+    }
+    if (fd >= 0) close(fd);
+    if (!usable) {
         problems->push_back(path + ": cannot be read as a settings file; the defaults are in force");
         return true;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    ReadSettingsText(text.str(), path, settings, problems);
+    if (text.size() > SETTINGS_FILE_MAX_BYTES) {
+        // The settings of the whole lines within the limit count; a line cut by it does not.
+        text.resize(SETTINGS_FILE_MAX_BYTES);
+        size_t end = text.find_last_of("\r\n");
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        problems->push_back(path + ": longer than 1 MiB (a whole settings file is about 2 KiB); what follows "
+                                   "the last whole line of its first 1 MiB is ignored");
+    }
+    ReadSettingsText(text, path, settings, problems);
     return true;
 }
 

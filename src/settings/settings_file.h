@@ -8,17 +8,25 @@
 #include <string>
 #include <vector>
 
-// $XDG_CONFIG_HOME/morvelin/morvelin.ini, or ~/.config/morvelin/morvelin.ini; "" when neither
-// variable tells where.
+#include <cstddef>
+
+// The most of a settings file that is read: a whole file is about 2 KiB.
+constexpr size_t SETTINGS_FILE_MAX_BYTES = size_t(1) << 20;
+
+// $XDG_CONFIG_HOME/morvelin/morvelin.ini, or $HOME/.config/morvelin/morvelin.ini; a variable that
+// is no absolute path is ignored, and "" means neither tells where.
 std::string DefaultSettingsPath();
 
-// Reads settings text over `settings` (the defaults, usually). Every setting that cannot be used
-// keeps what it had, and adds one line "NAME:LINE: what is wrong" to `problems`; `name` is the
-// file's name for those lines.
+// Reads settings text over `settings` (the defaults, usually); a line ends at LF, CR LF or a lone
+// CR. Every setting that cannot be used keeps what it had, and adds one line "NAME:LINE: what is
+// wrong" to `problems`; `name` is the file's name for those lines. After the first hundred, one
+// last line "NAME: N more problems..." counts the rest. An empty list for quit or confirm is such
+// a setting: ESC and SPACE always have a key.
 void ReadSettingsText(const std::string& text, const std::string& name, Settings* settings,
                       std::vector<std::string>* problems);
-// Reads the file at `path`. A file that is not there leaves the settings alone, says nothing and
-// returns false; one that exists but cannot be read is one problem.
+// Reads the file at `path`, without blocking. A file that is not there leaves the settings alone,
+// says nothing and returns false; one that exists but is no regular file or cannot be read is one
+// problem. Beyond SETTINGS_FILE_MAX_BYTES the rest is ignored, and that is one problem too.
 bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems);
 // The settings as a commented settings file that reads back to the same settings.
 std::string SettingsFileText(const Settings& settings);

@@ -1,12 +1,12 @@
 // Any bytes as the player's settings file: the read never fails, every setting in force is one
-// the game can use (volumes 0-100, a scale of 1-16, no key or button on two inputs), each problem
-// is said as "FILE:LINE: ..." with a line of the file, and what --print-config would print reads
-// back to the same settings without a word.
+// the game can use (volumes 0-100, a scale of 1-16, no key or button on two inputs, a key for quit
+// and for confirm), each problem is said as "FILE:LINE: ..." with a line of the file (LF, CR LF
+// and a lone CR end one), at most a hundred of them and then one line counting the rest, and
+// what --print-config would print reads back to the same settings without a word.
 #include "fuzz/fuzz_common.h"
 
 #include "settings/settings_file.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@ void CheckUsable(const Settings& s) {
     FUZZ_CHECK(s.display >= 0);
     FUZZ_CHECK(s.renderer >= RENDERER_AUTO && s.renderer <= RENDERER_OPENGLES2);
     FUZZ_CHECK(s.language == LANGUAGE_JA || s.language == LANGUAGE_EN);
+    FUZZ_CHECK(s.keys[INPUT_QUIT].count > 0 && s.keys[INPUT_CONFIRM].count > 0);
     for (int a = 0; a < INPUT_COUNT; ++a) {
         FUZZ_CHECK(s.keys[a].count >= 0 && s.keys[a].count <= MAX_BINDINGS);
         for (int b = a + 1; b < INPUT_COUNT; ++b)
@@ -39,17 +40,32 @@ void CheckUsable(const Settings& s) {
     }
 }
 
+// The lines of `text` as the reader counts them.
+int Lines(const std::string& text) {
+    int lines = 1;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+    return lines;
+}
+
 } // namespace settings_fuzz
 
 int SettingsFuzzOne(const uint8_t* data, size_t size) {
     using namespace settings_fuzz;
     std::string text(reinterpret_cast<const char*>(data), size);
-    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const int lines = Lines(text);
     Settings settings = DefaultSettings();
     std::vector<std::string> problems;
     ReadSettingsText(text, "fuzz.ini", &settings, &problems);
     CheckUsable(settings);
-    for (const std::string& problem : problems) {
+    FUZZ_CHECK(problems.size() <= 101);
+    for (size_t i = 0; i < problems.size(); ++i) {
+        const std::string& problem = problems[i];
+        if (i == 100) {
+            FUZZ_CHECK(problem.rfind("fuzz.ini: ", 0) == 0 &&
+                       problem.find(" more problem") != std::string::npos);
+            continue;
+        }
         FUZZ_CHECK(problem.rfind("fuzz.ini:", 0) == 0);
         int line = std::atoi(problem.c_str() + 9);
         FUZZ_CHECK(line >= 1 && line <= lines);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -141,6 +142,32 @@ TEST_F(SettingsRun, BadSettingsAreNamedAndTheGameStillStarts) {
     // A file named on the command line that is not there is said too; the game goes on.
     Title({"--config", "missing.ini"}, &err);
     EXPECT_NE(err.find("morvelin: missing.ini: no such file"), std::string::npos) << err;
+}
+
+// A FIFO or a folder in the settings file's place, the player's own or --config's, is refused at
+// once with the same words, and the game starts on the defaults: nothing waits for a writer.
+TEST_F(SettingsRun, AFifoOrAFolderForTheFileIsRefusedAndTheGameStarts) {
+    ASSERT_EQ(mkfifo((dir + "/fifo.ini").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.ini");
+    const char* const refused = ": cannot be read as a settings file; the defaults are in force";
+    for (const char* name : {"fifo.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        std::string err;
+        RgbImage title = Title({"--config", name}, &err);
+        EXPECT_EQ(title.width, 320);
+        EXPECT_EQ(err, "morvelin: " + std::string(name) + refused + "\n");
+        // The player's own file, read by the windowed game and by --print-config.
+        std::string own = dir + "/config/morvelin/morvelin.ini";
+        std::filesystem::remove_all(own);
+        if (std::string(name) == "fifo.ini")
+            ASSERT_EQ(mkfifo(own.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(own);
+        GameRun run = RunGameProcess(dir, {"--print-config"});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.err, "morvelin: " + own + refused + "\n");
+        EXPECT_EQ(run.out, SettingsFileText(DefaultSettings()));
+    }
 }
 
 // The language is part of a replay: played back under any settings, it shows the lines it was

@@ -1,5 +1,6 @@
 // The settings file: lines good and bad against what is in force afterwards and what is said.
 #include "settings/settings_file.h"
+#include "support/run_game_process.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +95,25 @@ const Case Cases[] = {
      "test.ini:2: [gamepad] right_lane: a is middle_lane already"},
     // A chord is a key of its own: Return and Alt+Return may go to two inputs.
     {"[keys]\nconfirm = Return\n", "keys", "confirm = Return", ""},
+    // Old Mac line ends: each lone CR ends a line, as LF and CR LF do, and the lines count so.
+    {"[display]\rscale = 5\r", "display", "scale = 5", ""},
+    {"[display]\rfullscreen = no\rscale = 5", "display", "fullscreen = no", ""},
+    {"[display]\r\rscale = 0\r\n", "display", "scale = 3", "test.ini:3: [display] scale = 0"},
+    {"[display]\r\n\r\nscale = 0\n", "display", "scale = 3", "test.ini:3: [display] scale = 0"},
+    {"[display]\n\r\n\rscale = 0\r", "display", "scale = 3", "test.ini:4: [display] scale = 0"},
+    // ESC and SPACE always keep a key: without one the game could not be left, or no match
+    // started. An empty list is said and refused; the pad's lists may be empty.
+    {"[keys]\nquit =\n", "keys", "quit = Escape", "test.ini:2: [keys] quit is empty: it needs a key"},
+    {"[keys]\nquit = ;\n", "keys", "quit = Escape", "test.ini:2: [keys] quit is empty"},
+    {"[keys]\nquit = ; none\n", "keys", "quit = Escape", "test.ini:2: [keys] quit is empty"},
+    {"[keys]\nconfirm =  \n", "keys", "confirm = Space", "test.ini:2: [keys] confirm is empty"},
+    {"[keys]\nquit = Q\n", "keys", "quit = Q", ""},
+    {"[gamepad]\nquit =\n", "gamepad", "quit = ", ""},
+    {"[gamepad]\nconfirm =\n", "gamepad", "confirm = ", ""},
+    // The names of the keys whose SDL names could not be written back.
+    {"[keys]\nscreenshot = Keypad Comma, Shift+keypad comma\n", "keys",
+     "screenshot = Keypad Comma, Shift+Keypad Comma", ""},
+    {"[keys]\nscreenshot = Return2\n", "keys", "screenshot = Return2", ""},
 };
 
 TEST(SettingsFile, LinesGoodAndBad) {
@@ -184,6 +206,177 @@ TEST(SettingsFile, FoundUnderTheConfigHome) {
         setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+// Every key SDL names, alone and with a modifier, is printed as a name that reads back to it.
+TEST(SettingsFile, EveryKeySdlNamesReadsBackAsItself) {
+    const Settings defaults = DefaultSettings();
+    int named = 0;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (SDL_GetScancodeName(SDL_Scancode(scancode))[0] == '\0') continue;
+        ++named;
+        // On the input that has it by default, or else the screenshot's.
+        int input = INPUT_SCREENSHOT;
+        for (int i = 0; i < INPUT_COUNT; ++i)
+            for (int k = 0; k < defaults.keys[i].count; ++k)
+                if (defaults.keys[i].keys[k].scancode == scancode) input = i;
+        Settings settings = defaults;
+        settings.keys[input] = KeyList{2, {{scancode, 0}, {scancode, KEY_MOD_SHIFT}}};
+        std::string printed = SettingsFileText(settings);
+        SCOPED_TRACE(scancode);
+        SCOPED_TRACE(KeyChordName({scancode, 0}));
+        Settings again = defaults;
+        std::vector<std::string> problems;
+        ReadSettingsText(printed, "printed", &again, &problems);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        ASSERT_EQ(again.keys[input].count, 2);
+        EXPECT_EQ(again.keys[input].keys[0].scancode, scancode);
+        EXPECT_EQ(again.keys[input].keys[0].modifiers, 0);
+        EXPECT_EQ(again.keys[input].keys[1].scancode, scancode);
+        EXPECT_EQ(again.keys[input].keys[1].modifiers, KEY_MOD_SHIFT);
+        EXPECT_EQ(SettingsFileText(again), printed);
+    }
+    EXPECT_GT(named, 200);
+}
+
+// A file of many settings: each name is looked up once, the first hundred problems are listed and
+// one more line counts the rest; a setting after them all still counts.
+TEST(SettingsFile, AHundredProblemsAreListedAndTheRestCounted) {
+    struct Count {
+        int unknown;      // unknown names in the file
+        size_t listed;    // lines said
+        const char* last; // the last of them, from its start
+    };
+    const Count Counts[] = {
+        {0, 0, ""},
+        {100, 100, "test.ini:101: unknown setting x99 in [display]"},
+        {101, 101, "test.ini: 1 more problem, not listed"},
+        {100000, 101, "test.ini: 99900 more problems, not listed"},
+    };
+    for (const Count& c : Counts) {
+        SCOPED_TRACE(c.unknown);
+        std::string text = "[display]\n";
+        for (int i = 0; i < c.unknown; ++i)
+            text += "x" + std::to_string(i) + " = 1\n";
+        text += "scale = 5\n";
+        Settings settings = DefaultSettings();
+        std::vector<std::string> problems;
+        ReadSettingsText(text, "test.ini", &settings, &problems);
+        EXPECT_EQ(settings.scale, 5);
+        ASSERT_EQ(problems.size(), c.listed);
+        if (c.listed == 0) continue;
+        EXPECT_EQ(problems[0], "test.ini:2: unknown setting x0 in [display]");
+        EXPECT_EQ(problems.back().find(c.last), 0u) << problems.back();
+    }
+    // A name given again far down is still found.
+    std::string text = "[display]\nscale = 5\n";
+    for (int i = 0; i < 50000; ++i)
+        text += "[display]\n";
+    text += "Scale = 6\n";
+    Settings settings = DefaultSettings();
+    std::vector<std::string> problems;
+    ReadSettingsText(text, "test.ini", &settings, &problems);
+    EXPECT_EQ(settings.scale, 5);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "test.ini:50003: Scale is set again (first on line 2); this line is ignored");
+}
+
+// What lies at the settings path: only a regular file is read, without blocking on a FIFO, and
+// at most its first 1 MiB.
+TEST(SettingsFile, OnlyARegularFileIsReadAndOnlyItsFirstMebibyte) {
+    std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const size_t limit = SETTINGS_FILE_MAX_BYTES;
+    // Comment lines ending in `end` up to `size` bytes, after `head`.
+    auto padded = [](std::string head, size_t size, char end) {
+        while (head.size() < size) {
+            size_t line = std::min<size_t>(size - head.size(), 100);
+            head += std::string(line - 1, '#') + end;
+        }
+        return head;
+    };
+    ASSERT_EQ(mkfifo((dir + "/fifo.ini").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.ini");
+    WriteFile(dir + "/whole.ini", padded("[display]\nscale = 5\n", limit, '\n'));
+    // "scale = 16" cut by the limit after "scale = 1" must not count as scale = 1.
+    WriteFile(dir + "/cut.ini", padded("[display]\n", limit - 9, '\n') + "scale = 16\n");
+    // Cut before its CR, a last line does not count either; the lines before it do.
+    WriteFile(dir + "/mac.ini", padded("[display]\r", limit - 20, '\r') + "scale = 5\rscale = 16\r");
+    // A gibibyte that takes no room: its first line set, then nothing but zeros.
+    WriteFile(dir + "/huge.ini", "[display]\nscale = 5\n");
+    ASSERT_EQ(truncate((dir + "/huge.ini").c_str(), off_t(1) << 30), 0);
+    struct Place {
+        const char* name;
+        bool found;
+        int scale;
+        const char* said; // after the path, "" for nothing
+    };
+    const char* const refused = ": cannot be read as a settings file; the defaults are in force";
+    const char* const longer = ": longer than 1 MiB (a whole settings file is about 2 KiB)";
+    const Place Places[] = {
+        {"missing.ini", false, 3, ""}, {"folder.ini", true, 3, refused}, {"fifo.ini", true, 3, refused},
+        {"whole.ini", true, 5, ""},    {"cut.ini", true, 3, longer},     {"mac.ini", true, 5, longer},
+        {"huge.ini", true, 5, longer},
+    };
+    for (const Place& p : Places) {
+        SCOPED_TRACE(p.name);
+        std::string path = dir + "/" + p.name;
+        Settings settings = DefaultSettings();
+        std::vector<std::string> problems;
+        EXPECT_EQ(ReadSettingsFile(path, &settings, &problems), p.found);
+        EXPECT_EQ(settings.scale, p.scale);
+        if (p.said[0] == '\0') {
+            EXPECT_TRUE(problems.empty()) << problems.front();
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << problems.back();
+            EXPECT_EQ(problems[0].find(path + p.said), 0u) << problems[0];
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// HOME and XDG_CONFIG_HOME count only as absolute paths, as XDG says.
+TEST(SettingsFile, ARelativeHomeOrConfigHomeIsIgnored) {
+    const char* names[] = {"XDG_CONFIG_HOME", "HOME"};
+    std::string kept[2];
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        kept[i] = value ? value : "";
+    }
+    struct Where {
+        const char* config; // nullptr: unset
+        const char* home;
+        const char* path;
+    };
+    const Where Wheres[] = {
+        {"/cfg", "/home/player", "/cfg/morvelin/morvelin.ini"},
+        {"cfg", "/home/player", "/home/player/.config/morvelin/morvelin.ini"},
+        {"", "/home/player", "/home/player/.config/morvelin/morvelin.ini"},
+        {nullptr, "/home/player", "/home/player/.config/morvelin/morvelin.ini"},
+        {"/cfg", "home/player", "/cfg/morvelin/morvelin.ini"},
+        {nullptr, "home/player", ""},
+        {nullptr, ".", ""},
+        {"cfg", "player", ""},
+        {nullptr, "", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Where& w : Wheres) {
+        SCOPED_TRACE(std::string(w.config ? w.config : "(unset)") + " " + (w.home ? w.home : "(unset)"));
+        const char* values[] = {w.config, w.home};
+        for (int i = 0; i < 2; ++i)
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        EXPECT_EQ(DefaultSettingsPath(), w.path);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (had[i])
+            setenv(names[i], kept[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
 }
 
 } // namespace
