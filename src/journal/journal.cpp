@@ -255,8 +255,8 @@ uint32_t Ticks() {
         Diverge("the recording reads the clock over " + std::to_string(REPLAY_FRAME_READINGS_MAX) +
                 " times in one frame, as no frame wait does");
         value = J.lastClock;
-    } else if (uint32_t step = value - J.lastClock;
-               step > REPLAY_CLOCK_STEP_MAX && 0u - step > REPLAY_CLOCK_STEP_MAX) {
+    } else if (value - J.lastClock > REPLAY_CLOCK_STEP_MAX) {
+        // The machine's clock only goes forward: a step back is one of nearly 2^32 ms.
         Diverge("the recording's clock steps by more than a day in one frame (from " +
                 std::to_string(J.lastClock) + " ms to " + std::to_string(value) + " ms)");
         value = J.lastClock;
