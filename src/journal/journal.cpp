@@ -87,7 +87,8 @@ struct Journal {
     // Since the last frame shown: what a frame wait may take before the replay is past belief.
     uint32_t frameReadings;
     uint32_t framePumps;
-    uint32_t lastClock; // the last reading handed to the game
+    uint32_t lastClock;  // the last reading handed to the game
+    uint32_t frameClock; // and the one when the last frame was shown
 };
 
 Journal J;
@@ -255,10 +256,11 @@ uint32_t Ticks() {
         Diverge("the recording reads the clock over " + std::to_string(REPLAY_FRAME_READINGS_MAX) +
                 " times in one frame, as no frame wait does");
         value = J.lastClock;
-    } else if (value - J.lastClock > REPLAY_CLOCK_STEP_MAX) {
-        // The machine's clock only goes forward: a step back is one of nearly 2^32 ms.
+    } else if (value - J.frameClock > REPLAY_CLOCK_STEP_MAX) {
+        // Since the last frame shown. The machine's clock only goes forward: a step back is one
+        // of nearly 2^32 ms.
         Diverge("the recording's clock steps by more than a day in one frame (from " +
-                std::to_string(J.lastClock) + " ms to " + std::to_string(value) + " ms)");
+                std::to_string(J.frameClock) + " ms to " + std::to_string(value) + " ms)");
         value = J.lastClock;
     }
     J.lastClock = value;
@@ -353,6 +355,7 @@ void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palett
     }
     J.frameReadings = 0;
     J.framePumps = 0;
+    J.frameClock = J.lastClock;
     if (J.stopAsked) return;
     uint32_t recorded = 0;
     if (!ReplayNextFrame(&J.cursor, &recorded)) {

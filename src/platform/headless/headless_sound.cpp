@@ -82,6 +82,8 @@ void HeadlessCatchUpSound() {
     uint64_t target = uint64_t(HeadlessTicks()) * SOUND_SAMPLE_RATE / 1000;
     uint64_t allowed = (uint64_t(HeadlessFramesShown()) + 1) * FRAME_SOUND_MS * SOUND_SAMPLE_RATE / 1000;
     while (Sound.mixedFrames < target) {
+        // The device alone (its tests) keeps the clock's own pace; a run's frames bound it.
+        if (!HeadlessScreenOpen()) allowed = target;
         if (Sound.heardFrames >= allowed) {
             Sound.passedFrames += target - Sound.mixedFrames;
             Sound.mixedFrames = target;
