@@ -84,6 +84,11 @@ struct Journal {
     bool paced;
     uint32_t paceRecorded;
     uint32_t paceReal;
+    // Since the last frame shown: what a frame wait may take before the replay is past belief.
+    uint32_t frameReadings;
+    uint32_t framePumps;
+    uint32_t lastClock;  // the last reading handed to the game
+    uint32_t frameClock; // and the one when the last frame was shown
 };
 
 Journal J;
@@ -128,23 +133,6 @@ ReplayRecord MakeRecord(const int32_t* scores, const uint8_t* best) {
         record.scores[i] = scores[i];
     std::memcpy(record.best, best, REPLAY_BEST_BYTES);
     return record;
-}
-
-bool ReadWholeFile(const char* path, size_t limit, std::vector<uint8_t>* out, bool* tooLarge) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t buffer[64 * 1024];
-    *tooLarge = false;
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        size_t take = std::min(got, limit - out->size());
-        out->insert(out->end(), buffer, buffer + take);
-        if (take < got) {
-            *tooLarge = true;
-            break;
-        }
-    }
-    std::fclose(file);
-    return true;
 }
 
 // Beside the best file, whole or not at all, as the best file itself is saved. It reaches the
@@ -207,22 +195,9 @@ bool StartRecording(const char* path, std::string* error) {
 }
 
 bool StartReplay(const char* path, std::string* error) {
-    std::vector<uint8_t> bytes;
-    bool tooLarge = false;
-    if (!ReadWholeFile(path, size_t(128) << 20, &bytes, &tooLarge)) {
-        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (tooLarge) {
-        *error = std::string(path) + ": larger than any replay";
-        return false;
-    }
-    std::string why;
-    J.load = ReadReplay(bytes.data(), bytes.size(), &J.data, &why);
-    if (J.load == ReplayLoad::Damaged) {
-        *error = std::string(path) + ": " + why;
-        return false;
-    }
+    // Read in place, its size checked first: the journal is held once, the music once.
+    J.load = ReadReplayFile(path, &J.data, error);
+    if (J.load == ReplayLoad::Damaged) return false;
     // Every event must be one this game knows before any of them is handed on.
     ReplayCursor events;
     ReplayCursorStart(&events, &J.data);
@@ -234,11 +209,12 @@ bool StartReplay(const char* path, std::string* error) {
                  ")";
         return false;
     }
-    J.start = J.data.start;
-    // Another version may draw or play otherwise: said at once, in case the replay diverges.
+    J.start = std::move(J.data.start);
+    // Another version may draw or play otherwise: said at once, in case the replay diverges. The
+    // version is the file's own text: quoted, so that it cannot speak to the terminal.
     if (J.start.version != MORVELIN_VERSION)
-        Warn("%s was recorded by version %s of the game; this is %s", path, J.start.version.c_str(),
-             MORVELIN_VERSION);
+        Warn("%s was recorded by version %s of the game; this is %s", path,
+             ReplayQuoted(J.start.version).c_str(), MORVELIN_VERSION);
     ReplayCursorStart(&J.cursor, &J.data);
     J.mode = Mode::Replay;
     return true;
@@ -274,6 +250,20 @@ uint32_t Ticks() {
     }
     uint32_t value = J.cursor.clock;
     if (!J.exhausted && !ReplayNextClock(&J.cursor, &value)) J.exhausted = true;
+    if (J.diverged) {
+        value = J.lastClock; // past belief: the game closes on the last reading it believed
+    } else if (++J.frameReadings > REPLAY_FRAME_READINGS_MAX) {
+        Diverge("the recording reads the clock over " + std::to_string(REPLAY_FRAME_READINGS_MAX) +
+                " times in one frame, as no frame wait does");
+        value = J.lastClock;
+    } else if (value - J.frameClock > REPLAY_CLOCK_STEP_MAX) {
+        // Since the last frame shown. The machine's clock only goes forward: a step back is one
+        // of nearly 2^32 ms.
+        Diverge("the recording's clock steps by more than a day in one frame (from " +
+                std::to_string(J.frameClock) + " ms to " + std::to_string(value) + " ms)");
+        value = J.lastClock;
+    }
+    J.lastClock = value;
     if (VirtualClock()) {
         // The virtual clock follows the recorded one, so the sound is mixed as it was.
         Wrapper.inner->setTicks(value);
@@ -325,6 +315,9 @@ void Pump() {
     if (!VirtualClock()) Wrapper.inner->pump();
     int count = 0;
     if (!J.stopAsked && !J.exhausted && !ReplayNextPump(&J.cursor, &count)) J.exhausted = true;
+    if (!J.stopAsked && ++J.framePumps > REPLAY_FRAME_READINGS_MAX)
+        Diverge("the recording pumps over " + std::to_string(REPLAY_FRAME_READINGS_MAX) +
+                " times in one frame, as no frame wait does");
     J.delivering = true;
     if (J.stopAsked || J.exhausted) {
         PushInputEvent(InputKind::Close, GameKey::None);
@@ -360,6 +353,9 @@ void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palett
         }
         return;
     }
+    J.frameReadings = 0;
+    J.framePumps = 0;
+    J.frameClock = J.lastClock;
     if (J.stopAsked) return;
     uint32_t recorded = 0;
     if (!ReplayNextFrame(&J.cursor, &recorded)) {
@@ -442,8 +438,9 @@ bool JournalReadBestFile(const char* name, uint8_t* out, size_t room, size_t* go
     *got = 0;
     if (J.mode == Mode::Replay) {
         if (!J.start.bestPresent) return false;
+        // An empty best file was recorded as none of its bytes: nothing to copy.
         *got = std::min(room, J.start.best.size());
-        std::memcpy(out, J.start.best.data(), *got);
+        if (*got > 0) std::memcpy(out, J.start.best.data(), *got);
         return true;
     }
     if (ReadSavedFile(name, out, room, got) != SavedFileRead::Read) {

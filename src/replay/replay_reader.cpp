@@ -1,5 +1,7 @@
-// The replay reader: the zlib stream inflated in slices (so that a fault is named by its byte in
-// the file), then the records read and each stretch's streams checked.
+// The replay reader: the zlib stream inflated record by record, straight from the file or from
+// memory, in slices (so that a fault is named by its byte in the file); each record checked and
+// each stretch's streams joined. It reads the stream twice: once to check it and size the joined
+// streams, once to fill them, so that nothing is held twice and nothing grows by copies.
 #include "replay/replay_reader.h"
 
 #include "formats/byte_order.h"
@@ -7,82 +9,89 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr size_t DECODED_MAX = REPLAY_MUSIC_MAX + (96u << 20);
 constexpr size_t INFLATE_SLICE = 512;
+// The start record: the music and the few short fields around it.
+constexpr size_t START_RECORD_MAX = REPLAY_MUSIC_MAX + 256;
 
-} // namespace
-
-namespace {
-
-struct Decoded {
-    std::vector<uint8_t> bytes;
-    // After each slice of input: how far the output and the input had got, to name the place
-    // of a fault in the file's own bytes.
-    std::vector<std::pair<size_t, size_t>> progress;
-    size_t base; // the header line
-    bool ended;  // the zlib stream came to its end
+// The bytes of the file: in memory, or read from a descriptor as they are wanted.
+struct Source {
+    const uint8_t* bytes; // null: read from fd
+    int fd;
+    size_t size;
+    size_t Read(size_t at, uint8_t* out, size_t count) const {
+        if (bytes) {
+            std::memcpy(out, bytes + at, count);
+            return count;
+        }
+        size_t got = 0;
+        while (got < count) {
+            ssize_t n = pread(fd, out + got, count - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    }
 };
 
-size_t FileByteOf(const Decoded& decoded, size_t outAt) {
-    for (const auto& [out, in] : decoded.progress)
-        if (out > outAt) return decoded.base + in;
-    return decoded.base + (decoded.progress.empty() ? 0 : decoded.progress.back().second);
-}
+// The zlib stream, inflated as the records are wanted.
+struct Inflater {
+    z_stream zip;
+    const Source* source;
+    size_t base;       // the header line
+    size_t sliceStart; // where the slice being inflated begins in the file
+    size_t sliceSize;
+    uint8_t slice[INFLATE_SLICE];
+    bool ended;  // the zlib stream came to its end (its check included)
+    bool failed; // damaged, or the file could not be read: `error` says where
+    std::string error;
 
-bool Inflate(const uint8_t* bytes, size_t size, Decoded* decoded, std::string* error) {
-    z_stream zip{};
-    if (inflateInit(&zip) != Z_OK) {
-        *error = "zlib cannot start";
-        return false;
-    }
-    uint8_t out[64 * 1024];
-    size_t in = 0;
-    bool ok = true;
-    decoded->ended = false;
-    while (ok && !decoded->ended && in < size) {
-        size_t slice = std::min(INFLATE_SLICE, size - in);
-        zip.next_in = const_cast<Bytef*>(bytes + in);
-        zip.avail_in = static_cast<uInt>(slice);
-        do {
-            zip.next_out = out;
-            zip.avail_out = sizeof out;
+    // The place of the input reached, in the file's own bytes.
+    size_t Place() const { return sliceStart + sliceSize - zip.avail_in; }
+    bool InputLeft() const { return zip.avail_in > 0 || sliceStart + sliceSize < source->size; }
+
+    // Up to `count` bytes of the journal; fewer at its end, at the end of the file, or at a fault.
+    size_t Pull(uint8_t* out, size_t count) {
+        size_t got = 0;
+        while (got < count && !ended && !failed) {
+            if (zip.avail_in == 0) {
+                size_t at = sliceStart + sliceSize;
+                if (at >= source->size) break;
+                size_t take = std::min(INFLATE_SLICE, source->size - at);
+                if (source->Read(at, slice, take) != take) {
+                    failed = true;
+                    error = "the file cannot be read at byte " + std::to_string(at);
+                    break;
+                }
+                sliceStart = at;
+                sliceSize = take;
+                zip.next_in = slice;
+                zip.avail_in = static_cast<uInt>(take);
+            }
+            zip.next_out = out + got;
+            zip.avail_out = static_cast<uInt>(count - got);
             int result = inflate(&zip, Z_NO_FLUSH);
-            size_t produced = sizeof out - zip.avail_out;
-            if (decoded->bytes.size() + produced > DECODED_MAX) {
-                *error = "the journal is larger than any replay (at byte " +
-                         std::to_string(decoded->base + in + slice - zip.avail_in) + ")";
-                ok = false;
-                break;
-            }
-            decoded->bytes.insert(decoded->bytes.end(), out, out + produced);
+            got = count - zip.avail_out;
             if (result == Z_STREAM_END) {
-                decoded->ended = true;
-                break;
+                ended = true;
+            } else if (result != Z_OK && result != Z_BUF_ERROR) {
+                failed = true;
+                error = "the compressed journal is damaged at byte " + std::to_string(Place()) +
+                        (zip.msg ? std::string(" (") + zip.msg + ")" : std::string());
             }
-            if (result != Z_OK && result != Z_BUF_ERROR) {
-                *error = "the compressed journal is damaged at byte " +
-                         std::to_string(decoded->base + in + slice - zip.avail_in) +
-                         (zip.msg ? std::string(" (") + zip.msg + ")" : std::string());
-                ok = false;
-                break;
-            }
-            if (result == Z_BUF_ERROR && zip.avail_in == 0) break;
-        } while (zip.avail_in > 0 || zip.avail_out == 0);
-        in += slice - zip.avail_in;
-        decoded->progress.emplace_back(decoded->bytes.size(), in);
+        }
+        return got;
     }
-    if (ok && decoded->ended && in < size) {
-        *error = std::to_string(size - in) + " bytes follow the end of the journal at byte " +
-                 std::to_string(decoded->base + in);
-        ok = false;
-    }
-    inflateEnd(&zip);
-    return ok;
-}
+};
 
 struct Reader {
     const uint8_t* bytes;
@@ -95,10 +104,10 @@ struct Reader {
         *value = static_cast<uint32_t>(v);
         return true;
     }
-    bool Bytes(size_t count, std::vector<uint8_t>* out) {
+    bool Span(uint64_t count, size_t* from) {
         if (count > size - at) return false;
-        out->assign(bytes + at, bytes + at + count);
-        at += count;
+        *from = at;
+        at += static_cast<size_t>(count);
         return true;
     }
 };
@@ -116,24 +125,28 @@ bool ReadMark(Reader& r, ReplayRecord* record) {
     return r.at == r.size;
 }
 
-bool ReadStart(Reader& r, ReplayStart* start) {
+// The start record, but for the music, whose place in the payload it gives. Null, or what is wrong.
+const char* ReadStart(Reader& r, ReplayStart* start, size_t* musicAt, size_t* musicSize) {
     uint64_t length;
-    std::vector<uint8_t> text;
-    if (!r.Varint(&length) || !r.Bytes(length, &text)) return false;
-    start->version.assign(text.begin(), text.end());
-    if (r.at >= r.size) return false;
+    size_t from;
+    if (!r.Varint(&length) || !r.Span(length, &from)) return "the start record is malformed";
+    if (length > REPLAY_VERSION_MAX) return "the game's version in the start record is too long";
+    start->version.assign(reinterpret_cast<const char*>(r.bytes + from), static_cast<size_t>(length));
+    if (r.at >= r.size) return "the start record is malformed";
     uint8_t present = r.bytes[r.at++];
-    if (present > 1 || !r.Varint(&length) || length > REPLAY_BEST_BYTES || !r.Bytes(length, &start->best))
-        return false;
+    if (present > 1 || !r.Varint(&length) || length > REPLAY_BEST_BYTES || !r.Span(length, &from))
+        return "the start record is malformed";
+    start->best.assign(r.bytes + from, r.bytes + from + length);
     start->bestPresent = present == 1;
-    if (r.at >= r.size) return false;
+    if (r.at >= r.size) return "the start record is malformed";
     present = r.bytes[r.at++];
-    if (present > 1 || !r.Varint(&length) || length > REPLAY_MUSIC_MAX || !r.Bytes(length, &start->music))
-        return false;
+    if (present > 1 || !r.Varint(&length) || length > REPLAY_MUSIC_MAX || !r.Span(length, musicAt))
+        return "the start record is malformed";
+    *musicSize = static_cast<size_t>(length);
     start->musicPresent = present == 1;
-    if (!r.Varint(&length) || !r.Bytes(length, &text)) return false;
-    start->language.assign(text.begin(), text.end());
-    return r.at == r.size;
+    if (!r.Varint(&length) || !r.Span(length, &from)) return "the start record is malformed";
+    start->language.assign(reinterpret_cast<const char*>(r.bytes + from), static_cast<size_t>(length));
+    return r.at == r.size ? nullptr : "the start record is malformed";
 }
 
 // Checks one stretch's token streams; counts its frames and sees that its pumps and messages agree.
@@ -144,6 +157,9 @@ const char* CheckStretch(const uint8_t* const* streams, const size_t* sizes, boo
         if (!GetVarint(streams[STREAM_CLOCK], sizes[STREAM_CLOCK], &at, &v) || (v >> 1) > 0xFFFFFFFFu ||
             v == 1)
             return "a clock reading";
+        // Equal readings all fall in one frame wait, whose turns each take their time.
+        if ((v & 1) && (v >> 1) > REPLAY_FRAME_READINGS_MAX)
+            return "more equal clock readings than a frame has";
     }
     for (size_t at = 0; at < sizes[STREAM_SECONDS];) {
         if (!GetVarint(streams[STREAM_SECONDS], sizes[STREAM_SECONDS], &at, &v) || v % 64 >= 60 ||
@@ -184,85 +200,132 @@ const char* CheckStretch(const uint8_t* const* streams, const size_t* sizes, boo
     return nullptr;
 }
 
-} // namespace
-
-ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::string* error) {
+// One reading of the journal. `fill`: the streams (reserved to `sizes`) and the music are kept;
+// otherwise only checked, and `sizes` gets what the streams will need.
+ReplayLoad Parse(const Source& source, size_t base, bool fill, size_t* sizes, ReplayData* out,
+                 std::string* error) {
     *out = ReplayData{};
-    size_t lineEnd = 0;
-    while (lineEnd < size && lineEnd < 64 && bytes[lineEnd] != '\n')
-        ++lineEnd;
-    std::string line(reinterpret_cast<const char*>(bytes), lineEnd);
-    std::string name = std::string(REPLAY_FORMAT_NAME) + " ";
-    if (lineEnd >= size || bytes[lineEnd] != '\n' || line.rfind(name, 0) != 0) {
-        *error = "not a replay: the first line (byte 0) is not \"" + name + "N\"";
+    if (fill)
+        for (int s = 0; s < STREAM_COUNT; ++s)
+            out->streams[s].reserve(sizes[s]);
+    else
+        std::fill(sizes, sizes + STREAM_COUNT, size_t(0));
+    Inflater inflater{};
+    inflater.source = &source;
+    inflater.base = base;
+    inflater.sliceStart = base;
+    if (inflateInit(&inflater.zip) != Z_OK) {
+        *error = "zlib cannot start";
         return ReplayLoad::Damaged;
     }
-    std::string version = line.substr(name.size());
-    if (version != std::to_string(REPLAY_FORMAT_VERSION)) {
-        *error = "replay format version \"" + version + "\"; this game reads version " +
-                 std::to_string(REPLAY_FORMAT_VERSION);
-        return ReplayLoad::Damaged;
-    }
-    Decoded decoded;
-    decoded.base = lineEnd + 1;
-    // When the stream breaks, the records before the break are still read: a damaged record
-    // there is named first, as it is the earlier place.
-    std::string inflateError;
-    bool inflated = Inflate(bytes + decoded.base, size - decoded.base, &decoded, &inflateError);
+    struct Closer {
+        z_stream* zip;
+        ~Closer() { inflateEnd(zip); }
+    } closer{&inflater.zip};
 
-    const std::vector<uint8_t>& d = decoded.bytes;
-    size_t at = 0;
     int records = 0;
     bool haveDigest = false;
-    auto fault = [&](size_t recordAt, const std::string& what) {
+    size_t journal = 0; // bytes of the records after the start record
+    std::vector<uint8_t> payload;
+    auto fault = [&](size_t place, const std::string& what) {
         *error = what + " in record " + std::to_string(records + 1) + " (after frame " +
-                 std::to_string(out->frames) + "), near byte " +
-                 std::to_string(FileByteOf(decoded, recordAt));
+                 std::to_string(out->frames) + "), near byte " + std::to_string(place);
         return ReplayLoad::Damaged;
     };
-    while (at < d.size()) {
-        size_t recordAt = at;
-        uint8_t kind = d[at++];
-        uint64_t length;
-        if (!GetVarint(d.data(), d.size(), &at, &length) || length > d.size() - at ||
-            d.size() - at - length < 4) {
-            if (!inflated) break;
-            return fault(recordAt, decoded.ended ? "a record runs past the end" : "the replay is cut off");
+    // A record that stops before its end: the stream's own fault first, as the earlier place.
+    auto broken = [&](size_t place) {
+        if (inflater.failed) {
+            *error = inflater.error;
+            return ReplayLoad::Damaged;
         }
-        const uint8_t* payload = d.data() + at;
-        uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), payload, static_cast<uInt>(length)));
-        if (crc != ReadLe32(payload + length)) return fault(recordAt, "a checksum does not match");
-        at += length + 4;
-        Reader r{payload, static_cast<size_t>(length), 0};
-        if ((records == 0) != (kind == RECORD_START)) return fault(recordAt, "the start record is not first");
+        return fault(place, inflater.ended ? "a record runs past the end" : "the replay is cut off");
+    };
+    for (;;) {
+        size_t recordAt = inflater.Place();
+        uint8_t kind = 0;
+        if (inflater.Pull(&kind, 1) == 0) break;
         if (out->hasEnd) return fault(recordAt, "a record follows the end record");
+        uint8_t head[10];
+        size_t headSize = 0;
+        uint64_t length = 0;
+        size_t at = 0;
+        for (;;) {
+            if (inflater.Pull(head + headSize, 1) == 0) return broken(recordAt);
+            ++headSize;
+            at = 0;
+            if (GetVarint(head, headSize, &at, &length)) break;
+            if (headSize == sizeof head) return fault(recordAt, "a record's length is malformed");
+        }
+        size_t room = kind == RECORD_START ? START_RECORD_MAX : REPLAY_JOURNAL_MAX - journal;
+        if (length > room || room - length < 4) {
+            *error =
+                "the journal is larger than any replay (at byte " + std::to_string(inflater.Place()) + ")";
+            return ReplayLoad::Damaged;
+        }
+        if (kind != RECORD_START) journal += static_cast<size_t>(length) + 4;
+        // The payload as it comes, in slices: a length that the bytes do not bear out costs nothing.
+        size_t total = static_cast<size_t>(length) + 4;
+        payload.clear();
+        while (payload.size() < total) {
+            size_t old = payload.size();
+            size_t want = std::min<size_t>(total - old, 64 * 1024);
+            if (payload.capacity() < old + want) payload.reserve(std::max(total, old + want));
+            payload.resize(old + want);
+            size_t got = inflater.Pull(payload.data() + old, want);
+            if (got < want) return broken(recordAt);
+        }
+        uint32_t crc =
+            static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), payload.data(), static_cast<uInt>(length)));
+        if (crc != ReadLe32(payload.data() + length)) return fault(recordAt, "a checksum does not match");
+        Reader r{payload.data(), static_cast<size_t>(length), 0};
+        if ((records == 0) != (kind == RECORD_START)) return fault(recordAt, "the start record is not first");
         switch (kind) {
-        case RECORD_START:
-            if (!ReadStart(r, &out->start)) return fault(recordAt, "the start record is malformed");
+        case RECORD_START: {
+            size_t musicAt = 0, musicSize = 0;
+            if (const char* what = ReadStart(r, &out->start, &musicAt, &musicSize))
+                return fault(recordAt, what);
+            if (fill) {
+                // The payload becomes the music, moved to its front: the music is never held twice.
+                std::memmove(payload.data(), payload.data() + musicAt, musicSize);
+                payload.resize(musicSize);
+                out->start.music.swap(payload);
+                payload = std::vector<uint8_t>();
+            }
             break;
+        }
         case RECORD_STRETCH: {
             uint32_t firstFrame = 0;
-            size_t sizes[STREAM_COUNT] = {};
+            size_t streamSizes[STREAM_COUNT] = {};
             bool ok = r.Varint32(&firstFrame);
-            uint64_t total = 0;
-            for (size_t& s : sizes) {
+            uint64_t sum = 0;
+            for (size_t& s : streamSizes) {
                 uint64_t v = 0;
                 ok = ok && r.Varint(&v) && v <= length;
                 s = static_cast<size_t>(v);
-                total += v;
+                sum += v;
             }
-            if (!ok || total != r.size - r.at) return fault(recordAt, "a stretch of readings is malformed");
+            if (!ok || sum != r.size - r.at) return fault(recordAt, "a stretch of readings is malformed");
             if (firstFrame != out->frames) return fault(recordAt, "a stretch begins at the wrong frame");
             const uint8_t* streams[STREAM_COUNT];
             size_t offset = r.at;
             for (int s = 0; s < STREAM_COUNT; ++s) {
-                streams[s] = payload + offset;
-                offset += sizes[s];
+                streams[s] = payload.data() + offset;
+                offset += streamSizes[s];
             }
-            if (const char* what = CheckStretch(streams, sizes, &haveDigest, &out->frames))
+            if (const char* what = CheckStretch(streams, streamSizes, &haveDigest, &out->frames))
                 return fault(recordAt, std::string("a stretch holds a malformed token (") + what + ")");
-            for (int s = 0; s < STREAM_COUNT; ++s)
-                out->streams[s].insert(out->streams[s].end(), streams[s], streams[s] + sizes[s]);
+            for (int s = 0; s < STREAM_COUNT; ++s) {
+                if (!fill) {
+                    sizes[s] += streamSizes[s];
+                } else {
+                    // A file that grew between the two readings holds more than was reserved.
+                    if (out->streams[s].size() + streamSizes[s] > sizes[s]) {
+                        *error = "the file changed while it was read";
+                        return ReplayLoad::Damaged;
+                    }
+                    out->streams[s].insert(out->streams[s].end(), streams[s], streams[s] + streamSizes[s]);
+                }
+            }
             break;
         }
         case RECORD_BEST:
@@ -284,16 +347,27 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
         }
         ++records;
     }
-    if (!inflated) {
-        *error = inflateError;
+    if (inflater.failed) {
+        *error = inflater.error;
+        return ReplayLoad::Damaged;
+    }
+    if (inflater.ended && inflater.InputLeft()) {
+        size_t place = inflater.Place();
+        *error = std::to_string(source.size - place) + " bytes follow the end of the journal at byte " +
+                 std::to_string(place);
         return ReplayLoad::Damaged;
     }
     if (records == 0) {
-        *error = "the replay holds no start record (byte " + std::to_string(FileByteOf(decoded, 0)) + ")";
+        *error = "the replay holds no start record (byte " + std::to_string(inflater.Place()) + ")";
         return ReplayLoad::Damaged;
     }
-    if (out->hasEnd) return ReplayLoad::Whole;
-    if (decoded.ended) return fault(d.size(), "the journal ends without its end record");
+    if (out->hasEnd) {
+        // The end record is the last of the stream, which then ends, its check and all.
+        if (!inflater.ended)
+            return fault(inflater.Place(), "the journal stops after its end record, before its own end");
+        return ReplayLoad::Whole;
+    }
+    if (inflater.ended) return fault(inflater.Place(), "the journal ends without its end record");
     // A best mark at the end is the end of a best match's replay.
     if (!out->bests.empty() && out->bests.back().frames == out->frames) {
         out->end = out->bests.back();
@@ -301,4 +375,125 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
         return ReplayLoad::Whole;
     }
     return ReplayLoad::CutShort;
+}
+
+ReplayLoad ReadSource(const Source& source, ReplayData* out, std::string* error) {
+    *out = ReplayData{};
+    uint8_t head[64];
+    size_t headSize = std::min(source.size, sizeof head);
+    if (source.Read(0, head, headSize) != headSize) {
+        *error = "the file cannot be read";
+        return ReplayLoad::Damaged;
+    }
+    size_t lineEnd = 0;
+    while (lineEnd < headSize && head[lineEnd] != '\n')
+        ++lineEnd;
+    std::string line(reinterpret_cast<const char*>(head), lineEnd);
+    std::string name = std::string(REPLAY_FORMAT_NAME) + " ";
+    if (lineEnd >= headSize || line.rfind(name, 0) != 0) {
+        *error = "not a replay: the first line (byte 0) is not \"" + name + "N\"";
+        return ReplayLoad::Damaged;
+    }
+    std::string version = line.substr(name.size());
+    if (version != std::to_string(REPLAY_FORMAT_VERSION)) {
+        *error = "replay format version " + ReplayQuoted(version) + "; this game reads version " +
+                 std::to_string(REPLAY_FORMAT_VERSION);
+        return ReplayLoad::Damaged;
+    }
+    size_t sizes[STREAM_COUNT];
+    ReplayLoad checked = Parse(source, lineEnd + 1, false, sizes, out, error);
+    if (checked == ReplayLoad::Damaged) return checked;
+    ReplayData first = std::move(*out);
+    ReplayLoad load = Parse(source, lineEnd + 1, true, sizes, out, error);
+    if (load != ReplayLoad::Damaged && (load != checked || out->frames != first.frames)) {
+        *error = "the file changed while it was read";
+        return ReplayLoad::Damaged;
+    }
+    return load;
+}
+
+} // namespace
+
+std::string ReplayQuoted(const std::string& text) {
+    std::string quoted = "\"";
+    size_t shown = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (shown == REPLAY_QUOTED_MAX) {
+            quoted += "...";
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            quoted += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            quoted += escape;
+        }
+        ++shown;
+    }
+    return quoted + "\"";
+}
+
+ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::string* error) {
+    static const uint8_t none = 0;
+    return ReadSource(Source{size ? bytes : &none, -1, size}, out, error);
+}
+
+ReplayLoad ReadReplayFile(const char* path, ReplayData* out, std::string* error) {
+    *out = ReplayData{};
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return ReplayLoad::Damaged;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        *error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        close(fd);
+        return ReplayLoad::Damaged;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A pipe (/dev/stdin) is read once into a file of its own, which is then read as any other.
+        std::FILE* copy = std::tmpfile();
+        uint8_t buffer[64 * 1024];
+        size_t total = 0;
+        bool tooLarge = false, failed = copy == nullptr;
+        while (!failed) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) break;
+            total += static_cast<size_t>(n);
+            if (total > REPLAY_FILE_MAX) {
+                tooLarge = true;
+                break;
+            }
+            if (std::fwrite(buffer, 1, static_cast<size_t>(n), copy) != static_cast<size_t>(n)) failed = true;
+        }
+        int readErrno = errno;
+        close(fd);
+        if (copy && (failed || std::fflush(copy) != 0)) failed = true;
+        if (failed || tooLarge) {
+            if (copy) std::fclose(copy);
+            *error = tooLarge ? std::string(path) + ": larger than any replay (" +
+                                    std::to_string(REPLAY_FILE_MAX >> 20) + " MiB)"
+                              : std::string("cannot read ") + path + ": " + std::strerror(readErrno);
+            return ReplayLoad::Damaged;
+        }
+        ReplayLoad load = ReadSource(Source{nullptr, fileno(copy), total}, out, error);
+        std::fclose(copy);
+        if (load == ReplayLoad::Damaged) *error = std::string(path) + ": " + *error;
+        return load;
+    }
+    if (static_cast<uint64_t>(info.st_size) > REPLAY_FILE_MAX) {
+        close(fd);
+        *error = std::string(path) + ": larger than any replay (" + std::to_string(REPLAY_FILE_MAX >> 20) +
+                 " MiB)";
+        return ReplayLoad::Damaged;
+    }
+    ReplayLoad load = ReadSource(Source{nullptr, fd, static_cast<size_t>(info.st_size)}, out, error);
+    close(fd);
+    if (load == ReplayLoad::Damaged) *error = std::string(path) + ": " + *error;
+    return load;
 }

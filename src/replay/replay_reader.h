@@ -26,3 +26,10 @@ struct ReplayData {
 
 // Reads a whole replay file from memory. Damaged: `error` names the place ("byte N", the record).
 ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::string* error);
+// Reads a replay file from its path, in place: a regular file larger than REPLAY_FILE_MAX is
+// refused before a byte is read; a pipe is taken up to that size. Damaged also when the file
+// cannot be opened; `error` then starts with the path or "cannot read".
+ReplayLoad ReadReplayFile(const char* path, ReplayData* out, std::string* error);
+// A replay's own text as it may be shown: in double quotes, every byte outside printable ASCII
+// (and the quote and backslash) as \xNN, cut after REPLAY_QUOTED_MAX characters with "...".
+std::string ReplayQuoted(const std::string& text);

@@ -34,6 +34,17 @@ constexpr int REPLAY_GAMES = 3;
 constexpr size_t REPLAY_BEST_BYTES = 8;
 // What a replay holds of the files read at start; more is never read back.
 constexpr size_t REPLAY_MUSIC_MAX = 16u << 20;
+// What a replay may hold beyond the music: the records after the start record, uncompressed
+// (some six hours of headless play, more in the window), and the file itself.
+constexpr size_t REPLAY_JOURNAL_MAX = 24u << 20;
+constexpr size_t REPLAY_FILE_MAX = 48u << 20;
+// The game's version as the start record holds it, and any text of a replay's as it is shown.
+constexpr size_t REPLAY_VERSION_MAX = 64;
+constexpr size_t REPLAY_QUOTED_MAX = 64;
+// What no frame wait can produce: more clock readings or pumps than this between two frames, or
+// a clock step of more than a day (a genuine pause of the machine is minutes at most).
+constexpr uint32_t REPLAY_FRAME_READINGS_MAX = 1000000;
+constexpr uint32_t REPLAY_CLOCK_STEP_MAX = 24u * 60 * 60 * 1000;
 
 enum ReplayStream {
     STREAM_CLOCK,

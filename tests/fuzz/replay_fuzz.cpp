@@ -1,6 +1,6 @@
 // Any bytes as a replay file: the reader refuses them with a message or takes them, and what it
-// takes can be walked to its end: as many frames as it says, every pump's messages there. It
-// needs the replay file's layer alone.
+// takes can be walked to its end: as many frames as it says, every pump's messages there, and
+// no run of clock readings that would keep a frame waiting. It needs the replay file's layer alone.
 #include "fuzz/fuzz_check.h"
 
 #include "replay/replay_cursor.h"
@@ -28,7 +28,9 @@ int ReplayFuzzOne(const uint8_t* data, size_t size) {
     for (int pumps = 0; pumps < 100000 && ReplayNextPump(&cursor, &count); ++pumps)
         for (int i = 0; i < count; ++i)
             FUZZ_CHECK(ReplayNextMessage(&cursor, &message, &param));
-    for (int i = 0; i < 100000 && ReplayNextClock(&cursor, &value); ++i) {}
+    // No run of equal clock readings longer than a frame wait has: the frame wait would turn on it.
+    for (int i = 0; i < 100000 && ReplayNextClock(&cursor, &value); ++i)
+        FUZZ_CHECK(cursor.clockRun < REPLAY_FRAME_READINGS_MAX);
     for (int i = 0; i < 100000 && ReplayNextSeconds(&cursor, &count); ++i)
         FUZZ_CHECK(count >= 0 && count < 60);
     return 0;

@@ -347,3 +347,36 @@ TEST(ReplayFile, TheDigestSeesEveryIndexAndEveryColour) {
 }
 
 } // namespace
+
+namespace {
+
+// The end record is followed by the end of the zlib stream, its check and all: a file that
+// lacks any of its last bytes is not whole.
+TEST(ReplayFile, AWholeReplayMissingItsLastBytesIsDamaged) {
+    Written written = WriteSample(SampleRun(30), true);
+    for (size_t missing = 1; missing <= 5; ++missing) {
+        SCOPED_TRACE("missing " + std::to_string(missing));
+        ReplayData data;
+        std::string error;
+        EXPECT_EQ(ReadReplay(written.file.data(), written.file.size() - missing, &data, &error),
+                  ReplayLoad::Damaged);
+        EXPECT_NE(error.find("byte"), std::string::npos) << error;
+    }
+}
+
+TEST(ReplayFile, AReplaysTextIsShownQuotedEscapedAndCut) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1.0.0", "\"1.0.0\""},
+        {"\x1b[2J\"\\\x7f\xff", "\"\\x1b[2J\\x22\\x5c\\x7f\\xff\""},
+        {std::string(64, 'a'), "\"" + std::string(64, 'a') + "\""},
+        {std::string(65, 'a'), "\"" + std::string(64, 'a') + "...\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplayQuoted(c.text), c.shown);
+}
+
+} // namespace

@@ -23,6 +23,7 @@ namespace {
 struct HeadlessState {
     uint32_t ticks;
     int framesShown;
+    bool screenOpen;    // a run's screen: its frames bound its sound
     int framesInjected; // the last frame whose scripted events are queued
     size_t nextEvent;
     size_t nextPadEvent;
@@ -63,6 +64,9 @@ void HeadlessSetTicks(uint32_t ms) {
 void HeadlessAdvanceTicks(uint32_t ms) {
     Headless.ticks += ms;
 }
+bool HeadlessScreenOpen() {
+    return Headless.screenOpen;
+}
 int HeadlessFramesShown() {
     return Headless.framesShown;
 }
@@ -91,6 +95,7 @@ void HeadlessPumpInput() {
 
 bool HeadlessOpenScreen(int, int) {
     Headless.framesShown = 0;
+    Headless.screenOpen = true;
     Headless.framesInjected = 0;
     Headless.nextEvent = 0;
     Headless.nextPadEvent = 0;
@@ -122,6 +127,9 @@ void HeadlessFrameWaitTurn() {
     Headless.ticks += 1;
 }
 void Nothing() {}
+void HeadlessCloseScreen() {
+    Headless.screenOpen = false;
+}
 // The scripted gamepad's back-end goes with the window.
 void HeadlessDestroyWindow() {
     StopVirtualPad();
@@ -158,7 +166,7 @@ const PlatformBackend HeadlessBackend = {
     HeadlessOpenScreen,
     HeadlessPresent,
     NothingWithPalette,
-    Nothing,
+    HeadlessCloseScreen,
     NoBox,
     HeadlessOpenSound,
     HeadlessCloseSound,

@@ -21,6 +21,8 @@ void HeadlessAdvanceTicks(uint32_t ms);
 
 // Frames shown so far (flips of the frame loop).
 int HeadlessFramesShown();
+// From the screen's opening to its close: a run whose frames bound the sound it mixes.
+bool HeadlessScreenOpen();
 // True once a captured frame or the sound file could not be written (said on stderr).
 bool HeadlessOutputFailed();
 void NoteHeadlessOutputFailed();
