@@ -74,8 +74,8 @@ struct Journal {
     ReplayRecord end;
     bool bestReplayFailed;
     bool bestReplayWritten;
-    size_t bestReplaySize;   // the memory copy's bytes when "MorBest.replay" was last written
-    int32_t bestReplayTotal; // and the best it ends with
+    size_t bestReplaySize;      // the memory copy's bytes when "MorBest.replay" was last written
+    int32_t bestReplayTotal;    // and the best it ends with
     struct stat bestReplayLeft; // the file as this run left it
     bool floodWarned;
     // Replaying.
@@ -205,7 +205,8 @@ void WriteBestReplay() {
         J.bestReplayFailed = true;
         return;
     }
-    if (StoreBestReplay(bytes, size, static_cast<int32_t>(ReadLe32(J.best.best + 4))) == SavedFileStore::Failed)
+    if (StoreBestReplay(bytes, size, static_cast<int32_t>(ReadLe32(J.best.best + 4))) ==
+        SavedFileStore::Failed)
         J.bestReplayFailed = true;
 }
 
@@ -260,7 +261,8 @@ void ReleaseRecording() {
 void DropRecording() {
     close(J.heldFd);
     J.heldFd = -1;
-    struct stat opened {}, there {};
+    struct stat opened {
+    }, there{};
     bool same = fstat(J.fd, &opened) == 0 && lstat(J.path.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
                 opened.st_dev == there.st_dev && opened.st_ino == there.st_ino && opened.st_size == 0;
     close(J.fd);
@@ -272,8 +274,8 @@ void DropRecording() {
 void SayRecordingFailed(int error) {
     if (J.recordFailed) return;
     J.recordFailed = true;
-    Warn("cannot write %s (%s): the recording stops at frame %u", J.path.c_str(),
-         std::strerror(error), J.frames);
+    Warn("cannot write %s (%s): the recording stops at frame %u", J.path.c_str(), std::strerror(error),
+         J.frames);
 }
 
 void CheckRecording() {

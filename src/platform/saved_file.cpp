@@ -189,7 +189,8 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool s
     return StoreSavedFileWay(name, bytes, count, way) == SavedFileStore::Stored;
 }
 
-SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count, const SavedFileWay& way) {
+SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count,
+                                 const SavedFileWay& way) {
     bool syncNow = way.syncNow;
     Place target;
     if (!ResolveTarget(name, &target)) {

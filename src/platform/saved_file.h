@@ -45,4 +45,5 @@ enum class SavedFileStore {
 };
 
 // StoreSavedFile, the way `way` says.
-SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count, const SavedFileWay& way);
+SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count,
+                                 const SavedFileWay& way);

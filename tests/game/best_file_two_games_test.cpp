@@ -32,9 +32,7 @@ class BestFileTwoGamesTest : public ::testing::Test {
         ASSERT_EQ(chdir(dir.c_str()), 0);
         BestRecord() = BestScore{};
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(home.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(home.c_str()), 0); }
 };
 
 // This game read `atStart`, its best became `ours`; meanwhile another game left `meanwhile`.
