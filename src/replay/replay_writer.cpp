@@ -48,16 +48,7 @@ struct ReplayWriter {
 
 namespace {
 
-void Sink(ReplayWriter* w, const uint8_t* bytes, size_t count) {
-    if (count == 0) return;
-    if (w->memory && !w->memoryLost) {
-        if (w->memoryRoom - w->memoryUsed >= count) {
-            std::memcpy(w->memory + w->memoryUsed, bytes, count);
-            w->memoryUsed += count;
-        } else {
-            w->memoryLost = true;
-        }
-    }
+void SinkFile(ReplayWriter* w, const uint8_t* bytes, size_t count) {
     if (w->fd < 0 || !w->fileOk) return;
     while (count > 0) {
         ssize_t written = write(w->fd, bytes, count);
@@ -74,6 +65,19 @@ void Sink(ReplayWriter* w, const uint8_t* bytes, size_t count) {
         w->fileAt += written;
         count -= static_cast<size_t>(written);
     }
+}
+
+void Sink(ReplayWriter* w, const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    if (w->memory && !w->memoryLost) {
+        if (w->memoryRoom - w->memoryUsed >= count) {
+            std::memcpy(w->memory + w->memoryUsed, bytes, count);
+            w->memoryUsed += count;
+        } else {
+            w->memoryLost = true;
+        }
+    }
+    SinkFile(w, bytes, count);
 }
 
 void Deflate(ReplayWriter* w, const uint8_t* bytes, size_t count, int flush) {
@@ -364,7 +368,7 @@ bool ReplayWriterMoveFile(ReplayWriter* w, int fd) {
             break;
         }
         // A failure before the last flush is copied keeps nothing: no flush before it is known.
-        Sink(w, chunk, static_cast<size_t>(got));
+        SinkFile(w, chunk, static_cast<size_t>(got));
         at += got;
         if (w->fileOk && w->fileAt >= flushed) w->fileFlushed = flushed;
     }
