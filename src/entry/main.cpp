@@ -12,7 +12,10 @@
 #include "platform/warn.h"
 #include "settings/settings_file.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #ifndef MORVELIN_VERSION
 #define MORVELIN_VERSION "unknown"
@@ -22,7 +25,7 @@ namespace {
 
 // The exit statuses besides 0 and the 1 of no display; a replay's 2, 3 and 4 are the journal's.
 constexpr int STATUS_BAD_ARGUMENTS = 2;
-constexpr int STATUS_OUTPUT_FAILED = 5; // a frame or the sound could not be written during the run
+constexpr int STATUS_OUTPUT_FAILED = 5; // a frame, the sound, the recording or standard output failed
 constexpr int STATUS_NO_DATA_HOME = 6;  // --data-home finds no directory to run in
 static_assert(STATUS_BAD_ARGUMENTS == REPLAY_UNREADABLE && STATUS_OUTPUT_FAILED > REPLAY_CUT_SHORT);
 
@@ -44,17 +47,27 @@ Settings ReadSettings(const PlatformOptions& options) {
     return settings;
 }
 
+// What was printed on standard output reached it: otherwise it says so, and the run is no success.
+int StandardOutputStatus() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    Warn("cannot write to standard output: %s", std::strerror(errno));
+    return STATUS_OUTPUT_FAILED;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (standard output, a --record pipe) fails the write that follows,
+    // which says so: it never ends the game before the best is saved.
+    std::signal(SIGPIPE, SIG_IGN);
     if (AsksForHelp(argc, argv)) {
         std::fputs(UsageLines(), stdout);
         std::fputs(HelpText(), stdout);
-        return 0;
+        return StandardOutputStatus();
     }
     if (HasOption(argc, argv, "--version")) {
         std::printf("morvelin %s\n", MORVELIN_VERSION);
-        return 0;
+        return StandardOutputStatus();
     }
     // Entered first, so that every relative path of the command line counts from there.
     if (HasOption(argc, argv, "--data-home")) {
@@ -84,7 +97,7 @@ int main(int argc, char** argv) {
     Settings settings = ReadSettings(options);
     if (options.printConfig) {
         std::fputs(SettingsFileText(settings).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return StandardOutputStatus();
     }
     // The command line wins over the file.
     if (options.window) {
@@ -119,7 +132,8 @@ int main(int argc, char** argv) {
         std::printf("frames %d\n", HeadlessFramesShown());
     int replayStatus = FinishJournal();
     if (status == 0) status = replayStatus;
-    // A run whose frames or sound could not all be written is no success, though it played out.
-    if (status == 0 && HeadlessOutputFailed()) status = STATUS_OUTPUT_FAILED;
+    // A run whose frames, sound or recording could not all be written is no success, though it
+    // played out.
+    if (status == 0 && (HeadlessOutputFailed() || JournalRecordingFailed())) status = STATUS_OUTPUT_FAILED;
     return status;
 }

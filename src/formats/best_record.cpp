@@ -20,3 +20,11 @@ void DecodeBestRecord(const uint8_t bytes[BEST_RECORD_BYTES], BestScore* record)
 bool BestRecordMarked(const BestScore& record) {
     return std::memcmp(record.magic, "Mor", 3) == 0;
 }
+
+int32_t BestTotalOfBytes(const uint8_t* bytes, size_t size) {
+    uint8_t record[BEST_RECORD_BYTES] = {};
+    std::memcpy(record, bytes, size < sizeof record ? size : sizeof record);
+    BestScore best;
+    DecodeBestRecord(record, &best);
+    return BestRecordMarked(best) ? best.bestTotal : 0;
+}

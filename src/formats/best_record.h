@@ -2,6 +2,7 @@
 // total, a signed 32-bit number stored low byte first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int BEST_RECORD_BYTES = 8;
@@ -16,3 +17,6 @@ void EncodeBestRecord(const BestScore& record, uint8_t bytes[BEST_RECORD_BYTES])
 void DecodeBestRecord(const uint8_t bytes[BEST_RECORD_BYTES], BestScore* record);
 // True when the record carries the mark "Mor".
 bool BestRecordMarked(const BestScore& record);
+// The best total a file of these `size` bytes gives a game that starts: its bytes over a record
+// of zeros; 0 without the mark.
+int32_t BestTotalOfBytes(const uint8_t* bytes, size_t size);

@@ -5,14 +5,29 @@
 
 #include "journal/journal.h"
 #include "platform/saved_file.h"
+#include "platform/warn.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
 BestScore Record;
 
-constexpr const char* BEST_FILE = "MorBest.dat";
+constexpr const char* BEST_FILE = BEST_FILE_BESIDE;
+
+// Another game in the same directory may have saved a higher best since this one read the file:
+// the file is read again at the last moment, and a lower total never replaces it.
+bool NotLowerThanTheFile(int current, void* context) {
+    if (current < 0) return true;
+    uint8_t bytes[BEST_RECORD_BYTES] = {};
+    size_t got = 0;
+    for (ssize_t count; got < sizeof bytes && (count = read(current, bytes + got, sizeof bytes - got)) > 0;)
+        got += static_cast<size_t>(count);
+    int32_t stored = BestTotalOfBytes(bytes, got);
+    *static_cast<int32_t*>(context) = stored;
+    return stored <= Record.bestTotal;
+}
 
 } // namespace
 
@@ -46,7 +61,14 @@ void WriteBestFile() {
     uint8_t bytes[BEST_RECORD_BYTES];
     MakeBestBytes(bytes);
     // A replay leaves the player's file alone; the record in memory closes as it did.
-    if (JournalPlayerFilesWritable()) StoreSavedFile(BEST_FILE, bytes, sizeof bytes);
+    if (!JournalPlayerFilesWritable()) return;
+    int32_t stored = 0;
+    SavedFileWay way;
+    way.mayReplace = NotLowerThanTheFile;
+    way.context = &stored;
+    if (StoreSavedFileWay(BEST_FILE, bytes, sizeof bytes, way) == SavedFileStore::Declined)
+        Warn("%s was not saved: it holds a higher best (%d), saved meanwhile by another game", BEST_FILE,
+             stored);
 }
 
 void BestRecordBytes(uint8_t out[BEST_RECORD_BYTES]) {

@@ -3,6 +3,7 @@
 // Everything it needs is allocated at start-up; the frame path only notes into buffers made then.
 #include "journal/journal.h"
 
+#include "formats/best_record.h"
 #include "formats/byte_order.h"
 #include "platform/backend.h"
 #include "platform/input_events.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +58,9 @@ struct Journal {
     // Recording.
     ReplayWriter* writer;
     int fd;
+    int heldFd;   // until the first frame the recording waits in this file in memory
+    bool created; // the --record file was made by this run
+    bool recordFailed;
     std::string path;
     bool startWritten;
     bool inPump;
@@ -69,6 +74,9 @@ struct Journal {
     ReplayRecord end;
     bool bestReplayFailed;
     bool bestReplayWritten;
+    size_t bestReplaySize;      // the memory copy's bytes when "MorBest.replay" was last written
+    int32_t bestReplayTotal;    // and the best it ends with
+    struct stat bestReplayLeft; // the file as this run left it
     bool floodWarned;
     // Replaying.
     ReplayData data;
@@ -135,8 +143,48 @@ ReplayRecord MakeRecord(const int32_t* scores, const uint8_t* best) {
     return record;
 }
 
-// Beside the best file, whole or not at all, as the best file itself is saved. It reaches the
-// disk at the close (SyncBestReplay): a wait for the disk here would stall the result table.
+// The best total "MorBest.dat" holds now, as a game starting now would read it.
+int32_t StoredBestTotal() {
+    uint8_t bytes[BEST_RECORD_BYTES] = {};
+    size_t got = 0;
+    if (ReadSavedFile(BEST_FILE_BESIDE, bytes, sizeof bytes, &got) != SavedFileRead::Read) return 0;
+    return BestTotalOfBytes(bytes, got);
+}
+
+// Asked at the last moment before "MorBest.replay" is replaced: another game in the same
+// directory may have saved a higher best meanwhile, whose replay this one's must not replace.
+bool NotBelowTheBestFile(int, void* context) {
+    return StoredBestTotal() <= *static_cast<const int32_t*>(context);
+}
+
+bool SameFileAsLeft(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The first `size` bytes of the memory copy as "MorBest.replay": whole or not at all, never
+// written in place (a kill there would leave a torn file), and never over the replay of a higher
+// best than its own. It reaches the disk at the close (SyncBestReplay): a wait for the disk here
+// would stall the result table.
+SavedFileStore StoreBestReplay(const uint8_t* bytes, size_t size, int32_t total) {
+    SavedFileWay way;
+    way.syncNow = false;
+    way.wholeOnly = true;
+    way.mayReplace = NotBelowTheBestFile;
+    way.context = &total;
+    SavedFileStore stored = StoreSavedFileWay(BEST_REPLAY_FILE, bytes, size, way);
+    if (stored == SavedFileStore::Stored) {
+        J.bestReplayWritten = true;
+        J.bestReplaySize = size;
+        J.bestReplayTotal = total;
+        if (stat(BEST_REPLAY_FILE, &J.bestReplayLeft) != 0) J.bestReplayLeft = {};
+    } else if (stored == SavedFileStore::Declined) {
+        Warn("%s was not saved: %s holds a higher best, saved meanwhile by another game", BEST_REPLAY_FILE,
+             BEST_FILE_BESIDE);
+    }
+    return stored;
+}
+
 void WriteBestReplay() {
     size_t size = 0;
     const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
@@ -145,12 +193,21 @@ void WriteBestReplay() {
         J.bestReplayFailed = true;
         return;
     }
-    // As the best file is saved, links, mode and all; the wait for the disk comes at the close.
-    if (StoreSavedFile(BEST_REPLAY_FILE, bytes, size, false)) {
-        J.bestReplayWritten = true;
-        return;
-    }
-    J.bestReplayFailed = true;
+    if (StoreBestReplay(bytes, size, static_cast<int32_t>(ReadLe32(J.best.best + 4))) ==
+        SavedFileStore::Failed)
+        J.bestReplayFailed = true;
+}
+
+// At the close, once the best file is saved: when it holds this run's best but another game has
+// put the replay of a lower best in "MorBest.replay" since, this run's replay goes back there, so
+// that the two files agree.
+void KeepBestReplayBeside() {
+    if (!J.bestReplayWritten || StoredBestTotal() != J.bestReplayTotal) return;
+    struct stat now {};
+    if (stat(BEST_REPLAY_FILE, &now) != 0 || SameFileAsLeft(now, J.bestReplayLeft)) return;
+    size_t size = 0;
+    const uint8_t* bytes = ReplayWriterBytes(J.writer, &size);
+    if (bytes && size >= J.bestReplaySize) StoreBestReplay(bytes, J.bestReplaySize, J.bestReplayTotal);
 }
 
 void SyncBestReplay() {
@@ -161,6 +218,57 @@ void SyncBestReplay() {
         fsync(fd);
         close(fd);
     }
+}
+
+// The --record file as it is, made when missing: nothing in it changes before the first frame.
+int OpenRecordFile(const char* path, bool* created) {
+    *created = false;
+    int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+    *created = fd >= 0;
+    return fd;
+}
+
+bool IsRegular(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The first frame: the old recording gives way to this run's, which has waited in memory.
+void ReleaseRecording() {
+    if (J.heldFd < 0) return;
+    if (IsRegular(J.fd)) (void)!ftruncate(J.fd, 0);
+    ReplayWriterMoveFile(J.writer, J.fd);
+    close(J.heldFd);
+    J.heldFd = -1;
+}
+
+// A run that showed no frame: the file is as it was, and one this run made goes again (a link
+// planted meanwhile is left alone).
+void DropRecording() {
+    close(J.heldFd);
+    J.heldFd = -1;
+    struct stat opened {
+    }, there{};
+    bool same = fstat(J.fd, &opened) == 0 && lstat(J.path.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
+                opened.st_dev == there.st_dev && opened.st_ino == there.st_ino && opened.st_size == 0;
+    close(J.fd);
+    J.fd = -1;
+    if (J.created && same) unlink(J.path.c_str());
+}
+
+// Said once, the first time the --record file refuses a write: the game plays on without it.
+void SayRecordingFailed(int error) {
+    if (J.recordFailed) return;
+    J.recordFailed = true;
+    Warn("cannot write %s (%s): the recording stops at frame %u", J.path.c_str(), std::strerror(error),
+         J.frames);
+}
+
+void CheckRecording() {
+    if (J.fd >= 0 && !J.recordFailed && !ReplayWriterFileOk(J.writer))
+        SayRecordingFailed(ReplayWriterFileError(J.writer));
 }
 
 } // namespace
@@ -174,15 +282,19 @@ bool KeepBestReplay() {
 
 bool StartRecording(const char* path, std::string* error) {
     J.fd = -1;
+    J.heldFd = -1;
     if (path) {
-        J.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        J.fd = OpenRecordFile(path, &J.created);
         if (J.fd < 0) {
             *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
             return false;
         }
         J.path = path;
+        // Without a file in memory the old recording is emptied at once, as it always was.
+        J.heldFd = memfd_create("morvelin-record", MFD_CLOEXEC);
+        if (J.heldFd < 0 && IsRegular(J.fd)) (void)!ftruncate(J.fd, 0);
     }
-    J.writer = ReplayWriterOpen(J.fd, J.keepBestReplay ? MEMORY_COPY_ROOM : 0);
+    J.writer = ReplayWriterOpen(J.heldFd >= 0 ? J.heldFd : J.fd, J.keepBestReplay ? MEMORY_COPY_ROOM : 0);
     if (!J.writer) {
         *error = "zlib cannot start";
         return false;
@@ -339,6 +451,7 @@ void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palett
             ReplayWriterStart(J.writer, J.start);
             J.startWritten = true;
         }
+        ReleaseRecording();
         ReplayNoteFrame(J.writer, digest);
         if (J.bestPending) {
             // The frame in which the best was raised is the last of the best match's replay.
@@ -351,6 +464,7 @@ void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palett
             ReplayFlush(J.writer);
             clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
         }
+        CheckRecording();
         return;
     }
     J.frameReadings = 0;
@@ -501,6 +615,10 @@ void JournalNoteEnd(const int32_t* scores, const uint8_t* best) {
     J.endNoted = true;
 }
 
+bool JournalRecordingFailed() {
+    return J.recordFailed;
+}
+
 uint32_t JournalFrames() {
     return J.frames;
 }
@@ -514,17 +632,25 @@ int FinishJournal() {
         if (!J.startWritten) ReplayWriterStart(J.writer, J.start);
         if (!J.endNoted) J.end = ReplayRecord{};
         J.end.frames = J.frames;
-        bool fileOk = ReplayWriterFileOk(J.writer);
-        ReplayWriterClose(J.writer, J.end);
+        KeepBestReplayBeside();
+        CheckRecording();
+        int error = 0;
+        bool fileOk = ReplayWriterClose(J.writer, J.end, &error);
         J.writer = nullptr;
         SyncBestReplay();
-        // No fsync: what was written survives the process, and the close stays quick.
-        if (J.fd >= 0) {
-            fileOk = close(J.fd) == 0 && fileOk;
-            if (!fileOk) Warn("cannot write %s", J.path.c_str());
+        if (J.heldFd >= 0) {
+            DropRecording();
+        } else if (J.fd >= 0) {
+            // No fsync: what was written survives the process, and the close stays quick.
+            if (close(J.fd) != 0 && fileOk) {
+                fileOk = false;
+                error = errno;
+            }
+            if (!fileOk) SayRecordingFailed(error);
         }
+        J.fd = -1;
         J.mode = Mode::Off;
-        // The run's own status stands; the warning says the recording is not whole.
+        // The run's own status stands: a recording not whole shows in JournalRecordingFailed.
         return REPLAY_MATCHES;
     }
     if (J.mode != Mode::Replay) return 0;

@@ -15,6 +15,8 @@
 #include <string>
 
 constexpr const char* BEST_REPLAY_FILE = "MorBest.replay";
+// The best file it lies beside, and agrees with.
+constexpr const char* BEST_FILE_BESIDE = "MorBest.dat";
 
 // The settings file's switch for "MorBest.replay": true (the default) keeps the replay of every
 // match that raises the best. Set before the game starts.
@@ -61,5 +63,8 @@ void JournalNoteEnd(const int32_t* scores, const uint8_t* best);
 // record on standard output, what differed on standard error). Returns the exit status of a
 // replay, REPLAY_MATCHES otherwise.
 int FinishJournal();
+// True once the --record file could not take every byte (said on standard error): the run is no
+// success, though it played out.
+bool JournalRecordingFailed();
 // Frames shown while the journal ran.
 uint32_t JournalFrames();

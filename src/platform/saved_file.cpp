@@ -145,6 +145,20 @@ void SayNotSaved(const char* name, const char* why) {
     Warn("%s was not saved: %s", name, why);
 }
 
+// The caller's last look at the target before the new bytes take its place.
+bool MayReplace(const Place& target, const SavedFileWay& way) {
+    if (!way.mayReplace) return true;
+    int fd = openat(target.dir, target.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    bool may = way.mayReplace(fd, way.context);
+    if (fd >= 0) close(fd);
+    return may;
+}
+
 } // namespace
 
 SavedFileRead ReadSavedFile(const char* name, uint8_t* out, size_t room, size_t* got) {
@@ -170,11 +184,19 @@ SavedFileRead ReadSavedFile(const char* name, uint8_t* out, size_t room, size_t*
 }
 
 bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool syncNow) {
+    SavedFileWay way;
+    way.syncNow = syncNow;
+    return StoreSavedFileWay(name, bytes, count, way) == SavedFileStore::Stored;
+}
+
+SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count,
+                                 const SavedFileWay& way) {
+    bool syncNow = way.syncNow;
     Place target;
     if (!ResolveTarget(name, &target)) {
         SayNotSaved(name, std::strerror(errno));
         ClosePlace(&target);
-        return false;
+        return SavedFileStore::Failed;
     }
     struct stat old {};
     bool exists = fstatat(target.dir, target.name, &old, AT_SYMLINK_NOFOLLOW) == 0;
@@ -190,12 +212,12 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool s
     if (refusal) {
         SayNotSaved(name, refusal);
         ClosePlace(&target);
-        return false;
+        return SavedFileStore::Failed;
     }
 
-    bool ok = false;
+    SavedFileStore result = SavedFileStore::Failed;
     // A file of several names keeps them all only when it is written where it is.
-    bool inPlace = exists && old.st_nlink > 1;
+    bool inPlace = exists && old.st_nlink > 1 && !way.wholeOnly;
     if (!inPlace) {
         char tempName[PATH_MAX];
         int fd = CreateTempBeside(target, tempName, sizeof tempName, exists ? 0600 : 0666);
@@ -205,9 +227,14 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool s
                 (void)!fchown(fd, old.st_uid, old.st_gid);
                 (void)!fchmod(fd, old.st_mode & 07777);
             }
-            ok = WriteAllAt(fd, bytes, count) && (!syncNow || fsync(fd) == 0);
+            bool ok = WriteAllAt(fd, bytes, count) && (!syncNow || fsync(fd) == 0);
             int saved = errno;
             ok = close(fd) == 0 && ok;
+            if (ok && !MayReplace(target, way)) {
+                unlinkat(target.dir, tempName, 0);
+                ClosePlace(&target);
+                return SavedFileStore::Declined;
+            }
             if (ok)
                 ok = renameat(target.dir, tempName, target.dir, target.name) == 0;
             else
@@ -221,8 +248,14 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool s
                 fsync(dir);
                 close(dir);
             }
+            if (ok) result = SavedFileStore::Stored;
         } else if (!exists) {
             SayNotSaved(name, std::strerror(errno));
+        } else if (way.wholeOnly) {
+            char why[160];
+            std::snprintf(why, sizeof why, "no file can be made beside it to replace it whole (%s)",
+                          std::strerror(errno));
+            SayNotSaved(name, why);
         } else {
             Warn("no temporary file can be made beside %s (%s): written in place, not atomically", name,
                  std::strerror(errno));
@@ -230,9 +263,15 @@ bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool s
         }
     }
     if (inPlace) {
-        ok = StoreInPlace(target, old, bytes, count, syncNow);
-        if (!ok) SayNotSaved(name, std::strerror(errno));
+        if (!MayReplace(target, way)) {
+            ClosePlace(&target);
+            return SavedFileStore::Declined;
+        }
+        if (StoreInPlace(target, old, bytes, count, syncNow))
+            result = SavedFileStore::Stored;
+        else
+            SayNotSaved(name, std::strerror(errno));
     }
     ClosePlace(&target);
-    return ok;
+    return result;
 }

@@ -24,3 +24,26 @@ SavedFileRead ReadSavedFile(const char* name, uint8_t* out, size_t room, size_t*
 // never touched. True when the bytes were stored. With `syncNow` false the bytes are not waited
 // onto the disk (the caller syncs them later, where a wait costs no frame).
 bool StoreSavedFile(const char* name, const uint8_t* bytes, size_t count, bool syncNow = true);
+
+// How a save goes where StoreSavedFile's way is not enough.
+struct SavedFileWay {
+    bool syncNow = true;
+    // Never written in place, where a kill could leave a torn file: where no fresh file can be
+    // made beside it the save fails, and a file of several names takes the new bytes under this
+    // name alone (its other names keep the old ones).
+    bool wholeOnly = false;
+    // Asked at the last moment, once the new bytes wait beside the target, with the file there
+    // then open for reading (-1 when there is none): false leaves it as it is.
+    bool (*mayReplace)(int current, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+enum class SavedFileStore {
+    Stored,
+    Failed,   // said on standard error
+    Declined, // `mayReplace` said no; nothing was said
+};
+
+// StoreSavedFile, the way `way` says.
+SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count,
+                                 const SavedFileWay& way);

@@ -24,6 +24,9 @@ struct ReplayWriter {
     bool started;
     int fd;
     bool fileOk;
+    int fileError;     // errno of the write that failed
+    off_t fileAt;      // bytes the file took
+    off_t fileFlushed; // of them, those up to the end of the last whole flush
     uint8_t* memory;
     size_t memoryRoom;
     size_t memoryUsed;
@@ -45,6 +48,25 @@ struct ReplayWriter {
 
 namespace {
 
+void SinkFile(ReplayWriter* w, const uint8_t* bytes, size_t count) {
+    if (w->fd < 0 || !w->fileOk) return;
+    while (count > 0) {
+        ssize_t written = write(w->fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            w->fileOk = false;
+            w->fileError = written == 0 ? EIO : errno;
+            // What the disk keeps stays a replay up to its last flush, not one torn in a stretch
+            // (a pipe or a device cannot be cut: there it is what the reader got).
+            (void)!ftruncate(w->fd, w->fileFlushed);
+            return;
+        }
+        bytes += written;
+        w->fileAt += written;
+        count -= static_cast<size_t>(written);
+    }
+}
+
 void Sink(ReplayWriter* w, const uint8_t* bytes, size_t count) {
     if (count == 0) return;
     if (w->memory && !w->memoryLost) {
@@ -55,17 +77,7 @@ void Sink(ReplayWriter* w, const uint8_t* bytes, size_t count) {
             w->memoryLost = true;
         }
     }
-    if (w->fd < 0 || !w->fileOk) return;
-    while (count > 0) {
-        ssize_t written = write(w->fd, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            w->fileOk = false;
-            return;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
+    SinkFile(w, bytes, count);
 }
 
 void Deflate(ReplayWriter* w, const uint8_t* bytes, size_t count, int flush) {
@@ -76,9 +88,10 @@ void Deflate(ReplayWriter* w, const uint8_t* bytes, size_t count, int flush) {
         w->zip.avail_out = sizeof w->out;
         int result = deflate(&w->zip, flush);
         Sink(w, w->out, sizeof w->out - w->zip.avail_out);
-        if (result == Z_STREAM_ERROR || result == Z_STREAM_END) return;
-        if (w->zip.avail_out != 0 && w->zip.avail_in == 0) return;
+        if (result == Z_STREAM_ERROR) return;
+        if (result == Z_STREAM_END || (w->zip.avail_out != 0 && w->zip.avail_in == 0)) break;
     }
+    if (flush != Z_NO_FLUSH && w->fileOk) w->fileFlushed = w->fileAt;
 }
 
 // A record: kind, length, the payload in pieces, its CRC; `flush` after it.
@@ -332,12 +345,45 @@ bool ReplayWriterFileOk(const ReplayWriter* w) {
     return w->fd < 0 || w->fileOk;
 }
 
-void ReplayWriterClose(ReplayWriter* w, const ReplayRecord& end) {
+int ReplayWriterFileError(const ReplayWriter* w) {
+    return w->fd < 0 || w->fileOk ? 0 : w->fileError;
+}
+
+bool ReplayWriterMoveFile(ReplayWriter* w, int fd) {
+    int from = w->fd;
+    w->fd = fd;
+    if (!w->fileOk || from < 0) return w->fileOk;
+    uint8_t chunk[16 * 1024];
+    off_t at = 0;
+    off_t total = w->fileAt;
+    w->fileAt = 0;
+    off_t flushed = w->fileFlushed;
+    w->fileFlushed = 0;
+    while (at < total && w->fileOk) {
+        ssize_t got = pread(from, chunk, static_cast<size_t>(std::min<off_t>(total - at, sizeof chunk)), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            w->fileOk = false;
+            w->fileError = got == 0 ? EIO : errno;
+            break;
+        }
+        // A failure before the last flush is copied keeps nothing: no flush before it is known.
+        SinkFile(w, chunk, static_cast<size_t>(got));
+        at += got;
+        if (w->fileOk && w->fileAt >= flushed) w->fileFlushed = flushed;
+    }
+    return w->fileOk;
+}
+
+bool ReplayWriterClose(ReplayWriter* w, const ReplayRecord& end, int* error) {
     ReplayFlush(w);
     uint8_t payload[64];
     Piece piece{payload, PutRecord(payload, end)};
     EmitRecord(w, RECORD_END, &piece, 1, Z_FINISH);
+    bool ok = ReplayWriterFileOk(w);
+    if (error) *error = ReplayWriterFileError(w);
     ReplayWriterAbandon(w);
+    return ok;
 }
 
 void ReplayWriterAbandon(ReplayWriter* w) {

@@ -34,9 +34,17 @@ void ReplayFlush(ReplayWriter* writer);
 void ReplayNoteBest(ReplayWriter* writer, const ReplayRecord& record);
 // The memory copy: the file so far, up to the last flush. Null when it outgrew its room.
 const uint8_t* ReplayWriterBytes(const ReplayWriter* writer, size_t* size);
-// False once a write to the file failed (the run goes on; the file stops where it failed).
+// False once a write to the file failed (the run goes on). The file is then cut back to its last
+// whole flush where it can be cut (a regular file): what it keeps reads as a replay cut short.
 bool ReplayWriterFileOk(const ReplayWriter* writer);
-// Writes the end record, ends the stream and frees the writer. Does not close `fd`.
-void ReplayWriterClose(ReplayWriter* writer, const ReplayRecord& end);
+// The errno of the write that failed; 0 while the file takes every byte.
+int ReplayWriterFileError(const ReplayWriter* writer);
+// From now on the file is `fd`: the bytes the old one took (read back from it, from its start)
+// are written there first. False, as ReplayWriterFileOk, when that write fails. Does not close
+// either descriptor.
+bool ReplayWriterMoveFile(ReplayWriter* writer, int fd);
+// Writes the end record, ends the stream and frees the writer. Does not close `fd`. False when
+// the file did not take everything, with the write's errno in `error` when given.
+bool ReplayWriterClose(ReplayWriter* writer, const ReplayRecord& end, int* error = nullptr);
 // Frees the writer without an end record (tests: a run that was killed).
 void ReplayWriterAbandon(ReplayWriter* writer);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
@@ -248,6 +249,38 @@ TEST(ExitStatus, AnOutputThatFailsLaterEndsWithItsOwnStatus) {
         EXPECT_NE(run.out.find("frames 3"), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(output.said), std::string::npos) << run.err;
         fs::remove_all(dir);
+    }
+}
+
+// What --help, --version and --print-config print must reach standard output: a full device, a
+// closed descriptor or a pipe whose reader has gone is said and ends with status 5, not 0.
+TEST(ExitStatus, PrintingToAStandardOutputThatFailsIsNoSuccess) {
+    struct Output {
+        const char* name;
+        std::function<bool()> prepare;
+        std::string said;
+    } outputs[] = {
+        {"full", [] { return dup2(open("/dev/full", O_WRONLY), 1) == 1; }, "No space left on device"},
+        {"closed", [] { return close(1) == 0; }, "Bad file descriptor"},
+        {"reader gone",
+         [] {
+             int ends[2];
+             return pipe(ends) == 0 && close(ends[0]) == 0 && dup2(ends[1], 1) == 1;
+         },
+         "Broken pipe"},
+    };
+    for (const char* option : {"--help", "--version", "--print-config"}) {
+        for (const Output& output : outputs) {
+            SCOPED_TRACE(std::string(option) + ", " + output.name);
+            std::string dir = MakeTempDir();
+            GameChildSetup setup;
+            setup.prepare = output.prepare;
+            GameChild run = RunGameChild(dir, {option}, setup);
+            EXPECT_EQ(run.signal, 0) << run.err;
+            EXPECT_EQ(run.exitStatus, STATUS_OUTPUT_FAILED) << run.err;
+            EXPECT_EQ(run.err, "morvelin: cannot write to standard output: " + output.said + "\n");
+            fs::remove_all(dir);
+        }
     }
 }
 

@@ -237,4 +237,20 @@ TEST_F(BestFileFaultsTest, AKillDuringTheSaveNeverCostsTheStoredBest) {
     EXPECT_EQ(BestRecord().bestTotal, stored);
 }
 
+// A save killed between its temporary file and the rename leaves "MorBest.dat.XXXXXX" beside
+// the old file. The game never removes such names: a player's own copy, "MorBest.dat.backup", has
+// the same shape, age and owner, so the next save leaves both alone (files.md says they may go).
+TEST_F(BestFileFaultsTest, FilesNamedLikeALeftTemporaryAreLeftAlone) {
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const char* name : {"MorBest.dat.backup", "MorBest.dat.Xy12Ab"}) {
+        WriteFile(dir + "/" + name, Record(900));
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/" + name).c_str(), longAgo, 0), 0);
+    }
+    GameChild run = RunGameChild(dir, ShortRun);
+    ExpectClosedInOrder(run);
+    EXPECT_EQ(StoredBest(dir), STORED_BEST);
+    for (const char* name : {"MorBest.dat.backup", "MorBest.dat.Xy12Ab"})
+        EXPECT_EQ(ReadFile(dir + "/" + name), Record(900)) << name;
+}
+
 } // namespace
