@@ -12,9 +12,9 @@ struct Gamepads {
     bool started;
     SDL_GameController* pads[MAX_GAMEPADS];
     SDL_JoystickID ids[MAX_GAMEPADS];
-    // The scripted run's virtual pad: one device of SDL's, made at its first attach and kept to
-    // the end, as SDL keeps a game controller mapping for every pad it ever opens. Its coming and
-    // going is the game's alone.
+    // The scripted run's virtual pad: one device of SDL's, made at its first attach and kept open
+    // to the end, as SDL adds a game controller mapping each time it opens one and gives none
+    // back. Its coming and going is the game's alone.
     SDL_Joystick* virtualPad;
     bool virtualHere;
 };
@@ -30,6 +30,13 @@ int SlotOf(SDL_JoystickID id) {
 // The slot of the virtual pad's controller; -1 when it has none.
 int VirtualSlot() {
     return Pads.virtualPad ? SlotOf(SDL_JoystickInstanceID(Pads.virtualPad)) : -1;
+}
+
+// The device index of an attached joystick; -1 when it is gone.
+int DeviceIndexOf(SDL_JoystickID id) {
+    for (int index = 0; index < SDL_NumJoysticks(); ++index)
+        if (SDL_JoystickGetDeviceInstanceID(index) == id) return index;
+    return -1;
 }
 
 void Open(int deviceIndex) {
@@ -77,10 +84,9 @@ void StopGamepads() {
     for (int slot = 0; slot < MAX_GAMEPADS; ++slot)
         if (Pads.pads[slot]) Close(slot);
     if (Pads.virtualPad) {
-        SDL_JoystickID id = SDL_JoystickInstanceID(Pads.virtualPad);
+        int index = DeviceIndexOf(SDL_JoystickInstanceID(Pads.virtualPad));
         SDL_JoystickClose(Pads.virtualPad);
-        for (int index = 0; index < SDL_NumJoysticks(); ++index)
-            if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
     }
     Pads.virtualPad = nullptr;
     Pads.virtualHere = false;
@@ -128,6 +134,8 @@ bool AttachVirtualGamepad() {
     if (Pads.virtualHere) return true;
     if (Pads.virtualPad) {
         Pads.virtualHere = true;
+        // Every slot was taken when it first came: it tries again, as a pad plugged in anew would.
+        if (VirtualSlot() < 0) Open(DeviceIndexOf(SDL_JoystickInstanceID(Pads.virtualPad)));
         return true;
     }
     // A scripted run has no window to close: SIGTERM and SIGINT must end it as they end a run
