@@ -5,7 +5,7 @@
 #pragma once
 
 struct VirtualPad {
-    bool (*attach)(); // plugged in; false when it cannot be
+    bool (*attach)(); // plugged in, the same pad again after a detach; false when it cannot be
     void (*setButton)(int button, bool down);
     void (*detach)();
     void (*stop)(); // the pads' part of the back-end goes, with the window

@@ -43,6 +43,7 @@ bool Reap(Child* child, int options) {
     if (got != child->pid) return false;
     child->ended = true;
     child->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return true;
 }
 

@@ -37,6 +37,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
 struct Child {
     pid_t pid = -1;
     int status = -1; // exit status once it has ended normally, -1 otherwise
+    int signal = 0;  // the signal that ended it, 0 when none did
     bool ended = false;
     rusage usage{}; // what it used, once ended
 };

@@ -12,15 +12,30 @@ struct Gamepads {
     bool started;
     SDL_GameController* pads[MAX_GAMEPADS];
     SDL_JoystickID ids[MAX_GAMEPADS];
-    int virtualIndex; // -1: no virtual pad
+    // The scripted run's virtual pad: one device of SDL's, made at its first attach and kept open
+    // to the end, as SDL adds a game controller mapping each time it opens one and gives none
+    // back. Its coming and going is the game's alone.
     SDL_Joystick* virtualPad;
+    bool virtualHere;
 };
 
-Gamepads Pads{false, {}, {}, -1, nullptr};
+Gamepads Pads{false, {}, {}, nullptr, false};
 
 int SlotOf(SDL_JoystickID id) {
     for (int slot = 0; slot < MAX_GAMEPADS; ++slot)
         if (Pads.pads[slot] && Pads.ids[slot] == id) return slot;
+    return -1;
+}
+
+// The slot of the virtual pad's controller; -1 when it has none.
+int VirtualSlot() {
+    return Pads.virtualPad ? SlotOf(SDL_JoystickInstanceID(Pads.virtualPad)) : -1;
+}
+
+// The device index of an attached joystick; -1 when it is gone.
+int DeviceIndexOf(SDL_JoystickID id) {
+    for (int index = 0; index < SDL_NumJoysticks(); ++index)
+        if (SDL_JoystickGetDeviceInstanceID(index) == id) return index;
     return -1;
 }
 
@@ -68,10 +83,13 @@ void StopGamepads() {
     if (!Pads.started) return;
     for (int slot = 0; slot < MAX_GAMEPADS; ++slot)
         if (Pads.pads[slot]) Close(slot);
-    if (Pads.virtualPad) SDL_JoystickClose(Pads.virtualPad);
-    if (Pads.virtualIndex >= 0) SDL_JoystickDetachVirtual(Pads.virtualIndex);
+    if (Pads.virtualPad) {
+        int index = DeviceIndexOf(SDL_JoystickInstanceID(Pads.virtualPad));
+        SDL_JoystickClose(Pads.virtualPad);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+    }
     Pads.virtualPad = nullptr;
-    Pads.virtualIndex = -1;
+    Pads.virtualHere = false;
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     Pads.started = false;
 }
@@ -108,11 +126,21 @@ int OpenGamepadCount() {
     int count = 0;
     for (SDL_GameController* pad : Pads.pads)
         count += pad != nullptr;
+    if (Pads.virtualPad && !Pads.virtualHere && VirtualSlot() >= 0) --count;
     return count;
 }
 
 bool AttachVirtualGamepad() {
-    if (Pads.virtualIndex >= 0) return true;
+    if (Pads.virtualHere) return true;
+    if (Pads.virtualPad) {
+        Pads.virtualHere = true;
+        // Every slot was taken when it first came: it tries again, as a pad plugged in anew would.
+        if (VirtualSlot() < 0) Open(DeviceIndexOf(SDL_JoystickInstanceID(Pads.virtualPad)));
+        return true;
+    }
+    // A scripted run has no window to close: SIGTERM and SIGINT must end it as they end a run
+    // without a pad, not become SDL's quit event, which nothing here would take.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (!StartGamepads()) return false;
     SDL_VirtualJoystickDesc pad{};
     pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -120,27 +148,35 @@ bool AttachVirtualGamepad() {
     pad.naxes = SDL_CONTROLLER_AXIS_MAX;
     pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     pad.name = "Morvelin virtual pad";
-    Pads.virtualIndex = SDL_JoystickAttachVirtualEx(&pad);
-    if (Pads.virtualIndex < 0) {
+    int index = SDL_JoystickAttachVirtualEx(&pad);
+    if (index < 0) {
         Warn("no virtual gamepad: %s", SDL_GetError());
         return false;
     }
-    Pads.virtualPad = SDL_JoystickOpen(Pads.virtualIndex);
-    PumpGamepadEvents();
-    return Pads.virtualPad != nullptr;
+    Pads.virtualPad = SDL_JoystickOpen(index);
+    if (!Pads.virtualPad) {
+        SDL_JoystickDetachVirtual(index);
+        return false;
+    }
+    Pads.virtualHere = true;
+    PumpGamepadEvents(); // its arrival opens it as any pad's
+    return true;
 }
 
 void SetVirtualGamepadButton(int button, bool down) {
-    if (!Pads.virtualPad) return;
+    if (!Pads.virtualHere) return;
     SDL_JoystickSetVirtualButton(Pads.virtualPad, button, down ? 1 : 0);
     PumpGamepadEvents();
 }
 
+// As SDL does for a pad pulled out: what it held is let go, each button on its own, and then
+// whatever the pad still held.
 void DetachVirtualGamepad() {
-    if (Pads.virtualIndex < 0) return;
-    if (Pads.virtualPad) SDL_JoystickClose(Pads.virtualPad);
-    SDL_JoystickDetachVirtual(Pads.virtualIndex);
-    Pads.virtualPad = nullptr;
-    Pads.virtualIndex = -1;
+    if (!Pads.virtualHere) return;
+    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
+        SDL_JoystickSetVirtualButton(Pads.virtualPad, button, 0);
     PumpGamepadEvents();
+    Pads.virtualHere = false;
+    int slot = VirtualSlot();
+    if (slot >= 0) ReleasePad(slot);
 }
