@@ -263,6 +263,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             options->window = true; // at the settings' scale
         } else if (arg.rfind("--window=", 0) == 0) {
             options->window = true;
+            options->windowScaleNamed = true;
             if (!ParseNumber(arg.substr(9), 1, &options->windowScale) || options->windowScale > 16) {
                 *error = "--window=N needs N from 1 to 16";
                 return false;

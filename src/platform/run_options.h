@@ -31,6 +31,9 @@ struct PlatformOptions {
     bool headless = false;
     bool window = false;   // --window[=N] was given: it wins over the settings' full screen
     int windowScale = 0;   // 0: full screen; N: an ordinary window N times the picture
+    // --window=N named the scale: the window takes it whenever the picture fits the screen at
+    // all; the settings' scale is only as much as the desktop's free area holds.
+    bool windowScaleNamed = false;
     std::string audioPath; // headless: everything played, as a WAV
     int frames = 3600;     // headless: the close command comes with the events of this frame
     std::string inputPath; // headless: the script file the events come from
