@@ -31,9 +31,6 @@ struct PlatformOptions {
     bool headless = false;
     bool window = false;   // --window[=N] was given: it wins over the settings' full screen
     int windowScale = 0;   // 0: full screen; N: an ordinary window N times the picture
-    // --window=N named the scale: the window takes it whenever the picture fits the screen at
-    // all; the settings' scale is only as much as the desktop's free area holds.
-    bool windowScaleNamed = false;
     std::string audioPath; // headless: everything played, as a WAV
     int frames = 3600;     // headless: the close command comes with the events of this frame
     std::string inputPath; // headless: the script file the events come from
@@ -48,6 +45,9 @@ struct PlatformOptions {
     // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
     // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
     std::string renderer = "auto";
+    // --window=N named the scale: the window takes it whenever the picture fits the screen at
+    // all; the settings' scale is only as much as the desktop's free area holds.
+    bool windowScaleNamed = false;
 };
 
 // The options of this run; set once by the entry before anything starts.

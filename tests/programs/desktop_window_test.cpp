@@ -77,8 +77,8 @@ class DesktopWindowTest : public ::testing::Test {
 
     // A fresh screen and the game on it, in a directory of its own, with the player's settings
     // file when `settings` is not empty; `environment` is added.
-    void StartGame(int width, int height, const std::vector<std::string>& args, const std::string& settings = "",
-                   const std::vector<std::string>& environment = {},
+    void StartGame(int width, int height, const std::vector<std::string>& args,
+                   const std::string& settings = "", const std::vector<std::string>& environment = {},
                    const std::vector<std::string>& serverOptions = {}) {
         Stop();
         std::string error;
@@ -88,7 +88,8 @@ class DesktopWindowTest : public ::testing::Test {
         WriteFile(dir + "/Morvelin.sqm", ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm"));
         std::filesystem::create_directories(dir + "/config/morvelin");
         if (!settings.empty()) WriteFile(dir + "/config/morvelin/morvelin.ini", settings);
-        std::vector<std::string> variables = WindowGameEnvironment(display, "dummy", dir + "/config", FrameLog());
+        std::vector<std::string> variables =
+            WindowGameEnvironment(display, "dummy", dir + "/config", FrameLog());
         variables.insert(variables.end(), environment.begin(), environment.end());
         ASSERT_TRUE(
             StartChild(MORVELIN_EXE, args, dir, variables, dir + "/stdout.txt", dir + "/stderr.txt", &game));
@@ -99,7 +100,8 @@ class DesktopWindowTest : public ::testing::Test {
     std::string FrameLog() const { return dir + "/frames.log"; }
     void WaitMoreFrames(long frames) {
         long wanted = WaitForFrames(FrameLog(), 0, 0) + frames;
-        ASSERT_GE(WaitForFrames(FrameLog(), wanted, FRAME_WAIT_MS), wanted) << "the game stopped showing frames";
+        ASSERT_GE(WaitForFrames(FrameLog(), wanted, FRAME_WAIT_MS), wanted)
+            << "the game stopped showing frames";
     }
 
     WindowGeometry Geometry() {

@@ -26,8 +26,8 @@ std::vector<uint8_t> Enlarged(const uint8_t* rgb, int scale) {
         uint8_t* row = &big[size_t(y) * size_t(scale) * width * 3];
         for (int x = 0; x < SCREEN_WIDTH; ++x)
             for (int i = 0; i < scale; ++i)
-                std::memcpy(row + (size_t(x) * size_t(scale) + size_t(i)) * 3, rgb + (y * SCREEN_WIDTH + x) * 3,
-                            3);
+                std::memcpy(row + (size_t(x) * size_t(scale) + size_t(i)) * 3,
+                            rgb + (y * SCREEN_WIDTH + x) * 3, 3);
         for (int j = 1; j < scale; ++j)
             std::memcpy(row + size_t(j) * width * 3, row, width * 3);
     }

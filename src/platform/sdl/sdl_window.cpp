@@ -149,9 +149,9 @@ void NoteNumLockOn() {
 
 // The desktop icon, for the title bar and the window switcher.
 void SetIcon() {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<unsigned char*>(WindowIconRgba), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
-        WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(WindowIconRgba),
+                                                           WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                                           WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon) return;
     SDL_SetWindowIcon(Sdl.window, icon); // SDL keeps a copy
     SDL_FreeSurface(icon);
@@ -610,7 +610,8 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
         // An uncovered or resized window needs its border again.
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             Sdl.wholeSurface = true;
         break;
     case SDL_KEYDOWN:
