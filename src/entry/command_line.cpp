@@ -392,6 +392,7 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
             break;
         case OPT_WINDOW:
             options->window = true; // at the settings' scale without a factor
+            options->windowScaleNamed = option.value != nullptr;
             if (option.value && (!ParseNumber(text, 1, &options->windowScale) || options->windowScale > 16)) {
                 *error = "--window=N needs N from 1 to 16";
                 return false;

@@ -46,6 +46,9 @@ struct PlatformOptions {
     // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
     // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
     std::string renderer = "auto";
+    // --window=N named the scale: the window takes it whenever the picture fits the screen at
+    // all; the settings' scale is only as much as the desktop's free area holds.
+    bool windowScaleNamed = false;
 };
 
 // The options of this run; set once by the entry before anything starts.

@@ -25,7 +25,8 @@ std::string FindProgram(const std::string& name) {
     return "";
 }
 
-bool StartXDisplay(int width, int height, XDisplay* display, std::string* error) {
+bool StartXDisplay(int width, int height, XDisplay* display, std::string* error,
+                   const std::vector<std::string>& extra) {
     std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) {
         *error = "Xvfb is not installed (package xvfb)";
@@ -42,6 +43,7 @@ bool StartXDisplay(int width, int height, XDisplay* display, std::string* error)
     std::vector<std::string> args = {
         "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
         "-retro"};
+    args.insert(args.end(), extra.begin(), extra.end());
     // The pipe's writing end is inherited through the exec: the server writes its number there.
     Child server;
     bool started = StartChild(xvfb, args, "", {}, "", "", &server);

@@ -17,8 +17,11 @@ struct XDisplay {
     std::string name; // ":N"
 };
 
-// Starts Xvfb on a free display number with one screen of the given size. False with a reason.
-bool StartXDisplay(int width, int height, XDisplay* display, std::string* error);
+// Starts Xvfb on a free display number with one screen of the given size, and the server's
+// options `extra` (such as "-extension", "MIT-SHM" for a server that shares no memory). False
+// with a reason.
+bool StartXDisplay(int width, int height, XDisplay* display, std::string* error,
+                   const std::vector<std::string>& extra = {});
 void StopXDisplay(XDisplay* display);
 
 // Runs a tool (xdotool, import) on the display and waits for it; its exit status, or -1.

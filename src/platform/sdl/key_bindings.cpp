@@ -9,6 +9,7 @@ namespace {
 struct HeldInputs {
     int8_t inputOf[INPUT_SOURCE_COUNT]; // the input each source holds, INPUT_NONE + 1 stored as 0
     int holders[PAD_INPUT_COUNT];
+    bool numLockOffTold; // the player has been told once that the keypad needs Num Lock
 };
 
 HeldInputs Held;
@@ -99,6 +100,13 @@ int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
         return INPUT_NONE;
     }
     int input = InputOfKey(PlayerSettings(), scancode, sdlModifiers);
+    // Ignored as the original ignored it; but the player should know why the dart did not fly.
+    if (input == INPUT_NONE && !Held.numLockOffTold && PlayerSettings().keypadNeedsNumLock &&
+        IsNumLockKey(scancode) && !(sdlModifiers & KMOD_NUM) &&
+        InputOfKey(PlayerSettings(), scancode, sdlModifiers | KMOD_NUM) != INPUT_NONE) {
+        Held.numLockOffTold = true;
+        return KEYPAD_WITHOUT_NUM_LOCK;
+    }
     if (input == INPUT_FULLSCREEN || input == INPUT_SCREENSHOT) return repeat ? INPUT_NONE : input;
     if (input != INPUT_NONE) {
         PressInput(source, input);

@@ -7,6 +7,9 @@
 #include "platform/player_settings.h"
 
 constexpr int INPUT_NONE = -1;
+// What TranslateKey returns, once a run, for a keypad key pressed without Num Lock under the
+// original's rule, which the game ignores as the original did: for the window to tell the player.
+constexpr int KEYPAD_WITHOUT_NUM_LOCK = -2;
 constexpr int MAX_GAMEPADS = 8;
 
 // A key or button that can hold an input.
@@ -23,7 +26,9 @@ int InputOfButton(const Settings& settings, int button);
 
 // A key event of the window under the settings: a game input's key goes down or up, a key of
 // the original's that is bound to nothing passes as it was. Returns INPUT_FULLSCREEN or
-// INPUT_SCREENSHOT on a fresh press of such a key, for the caller to act on; INPUT_NONE otherwise.
+// INPUT_SCREENSHOT on a fresh press of such a key, for the caller to act on; the first time in the
+// run that a keypad key bound to a game input is pressed without Num Lock under the original's
+// rule, KEYPAD_WITHOUT_NUM_LOCK, the key being ignored all the same; INPUT_NONE otherwise.
 int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat);
 
 // A source goes down on a game input (INPUT_LEFT_LANE..INPUT_QUIT): the game's key goes down when
@@ -33,5 +38,5 @@ void PressInput(int source, int input);
 void ReleaseSource(int source);
 // A pad pulled out lets go of everything it held.
 void ReleasePad(int pad);
-// Forgets every held source without a word to the game, for tests.
+// Forgets every held source without a word to the game, and that Num Lock was found off, for tests.
 void ResetInputBindings();

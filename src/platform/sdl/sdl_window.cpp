@@ -2,6 +2,10 @@
 // scaled by the largest whole factor that fits and centred on black, keys turned into the
 // virtual keys the game knows, and the wall clock.
 //
+// The window is the player's: it carries the game's icon, can be resized and maximised (the
+// picture keeps the largest whole factor that fits), and its title says what the game cannot
+// show in its own picture: a keypad ignored for want of Num Lock, a screenshot saved.
+//
 // The picture reaches the screen in one of two ways, each frame converted through the palette
 // once. Drawn by the processor, it goes into memory shared with the X server, which scales it
 // (x11_present), or where there is none it is scaled into the window's own surface, which SDL
@@ -22,6 +26,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_present.h"
 #include "platform/virtual_pad.h"
 #include "platform/wall_clock.h"
@@ -78,6 +83,15 @@ struct SdlState {
     bool coloursMade;
     SDL_Joystick* joystick;
     FocusState focus; // the game's view of the keyboard focus, for the releases it may see
+    // The ordinary window's size before it went full screen (0 x 0 before it ever was a
+    // window), which Alt+Enter gives back.
+    int windowedWidth;
+    int windowedHeight;
+    // The title: the game's name, or the word on Num Lock until it comes on; a passing word
+    // (a screenshot saved) over it until the tick `noticeUntil`.
+    bool numLockNoted;
+    bool noticeShown;
+    uint32_t noticeUntil;
 };
 
 SdlState Sdl;
@@ -86,19 +100,106 @@ SdlState Sdl;
 // carries the game's name.
 constexpr const char* WINDOW_TITLE = "Morvelin";
 constexpr const char* WINDOW_CLASS = "morvelin";
+// Plain ASCII: the game runs in the C locale, where Xlib cannot turn a dash of Unicode into the
+// window's title and the title would stay as it was.
+constexpr const char* NUM_LOCK_TITLE = "Morvelin - Num Lock is off: the keypad does not throw";
+// How long the title says what F12 did.
+constexpr uint32_t NOTICE_MS = 2000;
+// Room left above the first window for the window manager's title bar and frame, which SDL can
+// measure only once the window is shown: a 3 x window (720 px high) on a 768 px screen would
+// reach under the panel or off the screen.
+constexpr int FRAME_ALLOWANCE = 64;
+
+uint32_t SdlTicks();
+
+void ShowTitle() {
+    if (Sdl.window) SDL_SetWindowTitle(Sdl.window, Sdl.numLockNoted ? NUM_LOCK_TITLE : WINDOW_TITLE);
+}
+
+// A word in the title for NOTICE_MS; the title as it was comes back in the pump.
+void ShowNotice(const char* text) {
+    if (!Sdl.window) return;
+    char title[128];
+    std::snprintf(title, sizeof title, "%s - %s", WINDOW_TITLE, text);
+    SDL_SetWindowTitle(Sdl.window, title);
+    Sdl.noticeShown = true;
+    Sdl.noticeUntil = SdlTicks() + NOTICE_MS;
+}
+
+void EndNoticeWhenDue() {
+    if (!Sdl.noticeShown || int32_t(SdlTicks() - Sdl.noticeUntil) < 0) return;
+    Sdl.noticeShown = false;
+    ShowTitle();
+}
+
+// The first keypad key ignored for want of Num Lock: the player is told why the dart did not
+// fly, once, in the title and on standard error; the title goes back once Num Lock is on.
+void NoteNumLockOff() {
+    Sdl.numLockNoted = true;
+    Warn("Num Lock is off: the keypad does not throw (switch Num Lock on, or set "
+         "keypad_needs_numlock = no in the settings)");
+    if (!Sdl.noticeShown) ShowTitle();
+}
+
+void NoteNumLockOn() {
+    if (!Sdl.numLockNoted) return;
+    Sdl.numLockNoted = false;
+    if (!Sdl.noticeShown) ShowTitle();
+}
+
+// The desktop icon, for the title bar and the window switcher.
+void SetIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(WindowIconRgba),
+                                                           WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                                           WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(Sdl.window, icon); // SDL keeps a copy
+    SDL_FreeSurface(icon);
+}
+
+// The largest whole factor of the picture that a window of this size holds; 0 when none.
+int ScaleFitting(int width, int height) {
+    return std::max(0, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
+}
+
+// The scale of an ordinary window on the display. Asked by the settings, it is at most what the
+// desktop's free area holds with a title bar; named on the command line, it stands unless the
+// picture at that scale is larger than the screen itself, and then the free area decides.
+int WindowScaleFor(int display, int asked, bool named) {
+    SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    SDL_GetDisplayBounds(display, &screen);
+    SDL_Rect usable = screen;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = screen;
+    int fitting = std::max(1, ScaleFitting(usable.w, usable.h - FRAME_ALLOWANCE));
+    if (named && ScaleFitting(screen.w, screen.h) >= asked) return asked;
+    int scale = std::min(asked, fitting);
+    if (named)
+        Warn("a window %d times the picture (%d x %d) is larger than the screen (%d x %d); %d times serves",
+             asked, SCREEN_WIDTH * asked, SCREEN_HEIGHT * asked, screen.w, screen.h, scale);
+    return scale;
+}
 
 // Alt+Enter: between full screen and an ordinary window, for the player's convenience.
 void ToggleFullScreen() {
     if (!Sdl.window) return;
     if (Sdl.coversScreen) {
         Sdl.coversScreen = false;
-        int scale = PlayerSettings().scale;
+        // The window as the player left it; from a full-screen start, the settings' scale.
+        int width = Sdl.windowedWidth;
+        int height = Sdl.windowedHeight;
+        if (width <= 0 || height <= 0) {
+            int scale = WindowScaleFor(SDL_GetWindowDisplayIndex(Sdl.window), PlayerSettings().scale, true);
+            width = SCREEN_WIDTH * scale;
+            height = SCREEN_HEIGHT * scale;
+        }
         if (SDL_GetWindowFlags(Sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
             SDL_SetWindowFullscreen(Sdl.window, 0);
         SDL_SetWindowBordered(Sdl.window, SDL_TRUE);
-        SDL_SetWindowSize(Sdl.window, SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale);
+        SDL_SetWindowResizable(Sdl.window, SDL_TRUE);
+        SDL_SetWindowSize(Sdl.window, width, height);
         SDL_SetWindowPosition(Sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
+        SDL_GetWindowSize(Sdl.window, &Sdl.windowedWidth, &Sdl.windowedHeight);
         // Covering the screen by itself first, as at start-up, in case no window manager helps.
         SDL_Rect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
         SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(Sdl.window), &screen);
@@ -111,10 +212,24 @@ void ToggleFullScreen() {
     }
 }
 
-// F12: the picture on screen as "morvelin-NNN.png" in the current directory.
+// F12: the picture on screen as "morvelin-NNN.png" in the current directory, and beside it at
+// the window's whole factor; the title says which, or that none could be saved.
 void SaveScreenshot() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(Sdl.window, &width, &height);
+    int scale = std::max(1, ScaleFitting(width, height));
     // Only now: the frames themselves need no RGB picture.
-    SaveNumberedScreenshot(ShownPictureRgb());
+    int n = SaveNumberedScreenshot(ShownPictureRgb(), scale);
+    char text[64];
+    if (n > 0) {
+        char name[48];
+        ScreenshotName(n, 1, name, sizeof name);
+        std::snprintf(text, sizeof text, "saved %s", name);
+    } else {
+        std::snprintf(text, sizeof text, "the screenshot could not be saved");
+    }
+    ShowNotice(text);
 }
 
 // The window's surface as it is now: after every change of size SDL makes a new one, on which
@@ -393,12 +508,20 @@ bool SdlCreateWindow() {
     // Gamepads are this version's way in; without SDL's controllers the keyboard serves alone.
     StartGamepads();
     int display = ChosenDisplay();
+    Sdl.windowedWidth = 0;
+    Sdl.windowedHeight = 0;
+    Sdl.numLockNoted = false;
+    Sdl.noticeShown = false;
     int scale = Platform().windowScale;
     if (scale > 0) {
+        scale = WindowScaleFor(display, scale, Platform().windowScaleNamed);
         Sdl.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                       SDL_WINDOWPOS_CENTERED_DISPLAY(display), SCREEN_WIDTH * scale,
-                                      SCREEN_HEIGHT * scale, SDL_WINDOW_SHOWN);
-        return Sdl.window != nullptr;
+                                      SCREEN_HEIGHT * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        if (!Sdl.window) return false;
+        SetIcon();
+        SDL_ShowWindow(Sdl.window);
+        return true;
     }
     // Like the original's popup: borderless, at the corner, the size of the screen, so that it
     // covers the screen even where no window manager acts on the full-screen request.
@@ -407,6 +530,7 @@ bool SdlCreateWindow() {
     Sdl.window = SDL_CreateWindow(WINDOW_TITLE, screen.x, screen.y, screen.w, screen.h,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!Sdl.window) return false;
+    SetIcon();
     if (X11WindowManagerRuns(Sdl.window)) SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(Sdl.window);
     Sdl.coversScreen = true;
@@ -485,8 +609,10 @@ void HandleEvent(const SDL_Event& event) {
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
-        // An uncovered window needs its border again.
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Sdl.wholeSurface = true;
+        // An uncovered or resized window needs its border again.
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            Sdl.wholeSurface = true;
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -500,6 +626,8 @@ void HandleEvent(const SDL_Event& event) {
         int convenience = TranslateKey(key.scancode, key.mod, down, event.key.repeat != 0);
         if (convenience == INPUT_FULLSCREEN) ToggleFullScreen();
         if (convenience == INPUT_SCREENSHOT) SaveScreenshot();
+        if (convenience == KEYPAD_WITHOUT_NUM_LOCK) NoteNumLockOff();
+        if (key.mod & KMOD_NUM) NoteNumLockOn();
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -520,6 +648,7 @@ void HandleEvent(const SDL_Event& event) {
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
     SdlKeepSoundAlive();
+    EndNoticeWhenDue();
     // Taken in batches, so that the releases SDL makes up as the focus goes, which come just
     // before the focus-lost event, are seen together with it.
     constexpr int BATCH = 256;

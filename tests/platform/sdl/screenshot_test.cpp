@@ -1,7 +1,9 @@
 // F12 in the directories a player may have: the next free number, on past 999, never over a file
-// or a link already there, and a word on standard error when no picture can be saved.
+// or a link already there, the picture beside it at the window's factor, and a word on standard
+// error when no picture can be saved.
 #include "platform/screen.h"
 #include "platform/sdl/screenshot.h"
+#include "support/png_read.h"
 #include "support/run_game_process.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,51 @@ TEST_F(ScreenshotTest, TakesTheNextFreeNumberNeverAnExistingName) {
         EXPECT_EQ(ReadFile("other"), "precious");
     }
     EXPECT_EQ(Name(1000), "morvelin-1000.png");
+}
+
+// Beside the picture, the same at the window's factor, each pixel a whole block; a number
+// whose larger picture is there already is passed over, and a factor of 1 makes no second file.
+TEST_F(ScreenshotTest, SavesThePictureAtTheWindowsFactorBesideIt) {
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT * 3; ++i)
+        picture[i] = uint8_t(i * 7 + i / 960);
+    struct Case {
+        int scale;
+        std::vector<std::string> taken;
+        int expected;
+        const char* large; // "" for none
+    } cases[] = {
+        {4, {}, 1, "morvelin-001-4x.png"},
+        {2, {"morvelin-001-2x.png"}, 2, "morvelin-002-2x.png"},
+        {3, {"morvelin-001.png"}, 2, "morvelin-002-3x.png"},
+        {1, {}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+            fs::remove(entry.path());
+        for (const std::string& name : c.taken)
+            WriteFile(name, "taken before");
+        ::testing::internal::CaptureStderr();
+        int n = SaveNumberedScreenshot(picture, c.scale);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(n, c.expected);
+        for (const std::string& name : c.taken)
+            EXPECT_EQ(ReadFile(name), "taken before") << name;
+        RgbImage small, large;
+        ASSERT_TRUE(ReadPng(Name(n), &small));
+        EXPECT_EQ(small.rgb, std::vector<uint8_t>(picture, picture + sizeof picture));
+        size_t files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+        EXPECT_EQ(files, c.taken.size() + (*c.large ? 2 : 1));
+        if (!*c.large) continue;
+        ASSERT_TRUE(ReadPng(c.large, &large));
+        ASSERT_EQ(large.width, SCREEN_WIDTH * c.scale);
+        ASSERT_EQ(large.height, SCREEN_HEIGHT * c.scale);
+        int differences = 0;
+        for (int y = 0; y < large.height; ++y)
+            for (int x = 0; x < large.width; ++x)
+                differences += large.At(x, y) != small.At(x / c.scale, y / c.scale);
+        EXPECT_EQ(differences, 0);
+    }
 }
 
 TEST_F(ScreenshotTest, SaysWhyWhenNoPictureCanBeSaved) {
