@@ -3,7 +3,8 @@
 # Arguments are passed to the game (for example --window).
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libinih-dev zlib1g-dev libx11-dev libxext-dev libxrender-dev
+# What debian/control's Build-Depends names, without the tests' (the nocheck profile).
+sh scripts/install-packages.sh --build-deps nocheck
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
     -DMORVELIN_TESTS=OFF -DMORVELIN_BENCH=OFF -DMORVELIN_TOOLS=OFF >/dev/null
 cmake --build build-release -j"$(nproc)"

@@ -23,7 +23,9 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-sh scripts/install-packages.sh emscripten cmake make g++
+# debian/control's Build-Depends with the browser build's profile (emscripten among them), without
+# the tests'.
+sh scripts/install-packages.sh --build-deps pkg.morvelin.web,nocheck
 if [ -n "$test_tools" ]; then
     sh scripts/install-packages.sh chromium
     # Node.js may come from elsewhere than Debian, with an npm of its own, which Debian's npm

@@ -31,8 +31,9 @@ bool WaveResourceSamples(const uint8_t* data, uint32_t size, const uint8_t** sam
 std::vector<uint8_t> EncodeWaveResource(const std::vector<uint8_t>& samples) {
     const uint32_t n = static_cast<uint32_t>(samples.size());
     const uint32_t pad = n & 1u;
-    std::vector<uint8_t> out(WAVE_SAMPLES_OFFSET + n + pad, 0);
-    uint8_t* at = out.data();
+    // The header is written into an array of its own size: GCC 12 at -O2 cannot see that a vector
+    // of 58 + n bytes holds the header's 58, and warns of writes past its end.
+    uint8_t at[WAVE_SAMPLES_OFFSET] = {};
     PutTag(at, "RIFF");
     WriteLe32(at + 4, WAVE_SAMPLES_OFFSET - 8 + n + pad);
     PutTag(at + 8, "WAVE");
@@ -50,8 +51,11 @@ std::vector<uint8_t> EncodeWaveResource(const std::vector<uint8_t>& samples) {
     WriteLe32(at + WAVE_FACT_COUNT_OFFSET, n);
     PutTag(at + 50, "data");
     WriteLe32(at + WAVE_DATA_SIZE_OFFSET, n);
-    if (n > 0) std::memcpy(at + WAVE_SAMPLES_OFFSET, samples.data(), n);
-    if (pad) out.back() = WAVE_SILENCE;
+    std::vector<uint8_t> out;
+    out.reserve(WAVE_SAMPLES_OFFSET + size_t{n} + pad);
+    out.insert(out.end(), at, at + WAVE_SAMPLES_OFFSET);
+    out.insert(out.end(), samples.begin(), samples.end());
+    if (pad) out.push_back(WAVE_SILENCE);
     return out;
 }
 

@@ -92,9 +92,21 @@ TEST_F(InstallTest, PutsTheGameItsMusicMenuEntryIconsManPageAndListingUnderThePr
         EXPECT_EQ(icon.height, size);
     }
     EXPECT_NE(ReadFile(Prefix + "/share/man/man6/morvelin.6").find(".TH MORVELIN 6"), std::string::npos);
-    EXPECT_NE(ReadFile(Prefix + "/share/metainfo/org.morvelin.morvelin.metainfo.xml")
-                  .find("<id>org.morvelin.morvelin</id>"),
-              std::string::npos);
+    std::string metainfo = ReadFile(Prefix + "/share/metainfo/org.morvelin.morvelin.metainfo.xml");
+    EXPECT_NE(metainfo.find("<id>org.morvelin.morvelin</id>"), std::string::npos);
+    // The Japanese name and summary, the bug tracker under the web page, the keyboard and the pad.
+    for (const char* line : {"\nName[ja]=", "\nComment[ja]="})
+        EXPECT_NE(desktop.find(line), std::string::npos) << line + 1;
+    for (const char* element : {"<name xml:lang=\"ja\">", "<summary xml:lang=\"ja\">",
+                                "<control>keyboard</control>", "<control>gamepad</control>"})
+        EXPECT_NE(metainfo.find(element), std::string::npos) << element;
+    const std::string homeTag = "<url type=\"homepage\">";
+    size_t home = metainfo.find(homeTag);
+    ASSERT_NE(home, std::string::npos);
+    home += homeTag.size();
+    std::string homepage = metainfo.substr(home, metainfo.find('<', home) - home);
+    EXPECT_NE(metainfo.find("<url type=\"bugtracker\">" + homepage + "/bugs</url>"), std::string::npos);
+    EXPECT_EQ(metainfo.find('@'), std::string::npos) << "a placeholder is left in the listing";
 }
 
 // What a short match plays, from a program started in `dir`.

@@ -1,7 +1,9 @@
-// The Debian package from end to end, as a player gets it: built with dpkg-buildpackage in a
-// copy of the tree, checked by lintian, installed with apt-get, started from a terminal and from
-// its menu entry under Xvfb, closed with ESC, and purged without leaving a file behind. It needs
-// root and apt; elsewhere it says so and skips. Runs of it on one machine take turns.
+// The Debian package from end to end, as a player gets it: the source package and the binary one
+// built with dpkg-buildpackage in a copy of the tree, checked by lintian, installed with apt-get,
+// its autopkgtest run against it (the script of debian/tests run directly, as autopkgtest would
+// run it in a testbed), started from a terminal and from its menu entry under Xvfb, closed with
+// ESC, and purged without leaving a file behind. It needs root and apt; elsewhere it says so and
+// skips. Runs of it on one machine take turns, and a passing run leaves nothing in $TMPDIR.
 #include "support/child_process.h"
 #include "support/run_game_process.h"
 #include "support/temp_dir.h"
@@ -11,8 +13,10 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,6 +78,29 @@ std::string DesktopValue(const std::string& entry, const std::string& key) {
     return "";
 }
 
+// An exclusive lock that leaves no file behind: the holder removes the lock file before it lets go,
+// so a run that waited on the removed file takes the lock again on a fresh one. -1 on failure.
+int TakeMachineLock(const fs::path& path) {
+    for (;;) {
+        int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        if (flock(fd, LOCK_EX) != 0) {
+            close(fd);
+            return -1;
+        }
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
+    }
+}
+
+void ReleaseMachineLock(const fs::path& path, int fd) {
+    unlink(path.c_str());
+    close(fd);
+}
+
 std::vector<std::string> Words(const std::string& text) {
     std::stringstream in(text);
     std::vector<std::string> words;
@@ -94,31 +121,86 @@ class PackageTest : public ::testing::Test {
              {"dpkg-buildpackage", "lintian", "desktop-file-validate", "appstreamcli", "man"})
             ASSERT_FALSE(FindProgram(tool).empty()) << tool << " is missing: scripts/test.sh installs it";
         // One package test at a time on this machine: they install and purge the same package.
-        lock = open((fs::temp_directory_path() / "morvelin-package-test.lock").c_str(),
-                    O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        // The lock file lives only while a run holds it.
+        lockPath = fs::temp_directory_path() / "morvelin-package-test.lock";
+        lock = TakeMachineLock(lockPath);
+        ASSERT_GE(lock, 0) << lockPath;
+        for (const fs::path& entry : FilesIn(fs::temp_directory_path()))
+            tempBefore.insert(entry.filename().string());
         work = MakeTempDir();
+        ASSERT_FALSE(work.empty());
+        // lintian, dpkg and the autopkgtest leave their scratch files here, inside the work
+        // directory, which goes when the test passes.
+        scratch = work + "/tmp";
+        fs::create_directories(scratch);
     }
     void TearDown() override {
         // Whatever failed, the machine is left without the package; the work directory stays
         // to be looked at when the test failed.
         if (!apt.empty() && IsInstalled("morvelin"))
             RunCommand(apt, {"purge", "-y", "-q", "morvelin"}, "", AptEnvironment());
-        if (lock >= 0) close(lock);
+        if (lock >= 0) ReleaseMachineLock(lockPath, lock);
     }
-    std::vector<std::string> AptEnvironment() const { return {"DEBIAN_FRONTEND=noninteractive"}; }
+    std::vector<std::string> AptEnvironment() const {
+        return {"DEBIAN_FRONTEND=noninteractive", "TMPDIR=" + scratch};
+    }
+    std::vector<std::string> Lintian(const std::vector<std::string>& files) const {
+        std::vector<std::string> args = {"--pedantic", "--display-experimental", "--info"};
+        args.insert(args.end(), files.begin(), files.end());
+        return args;
+    }
 
-    std::string apt, work;
+    std::string apt, work, scratch;
+    fs::path lockPath;
+    std::set<std::string> tempBefore; // what $TMPDIR held when this run took its turn
     int lock = -1;
 };
 
 TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     std::string tree = work + "/morvelin";
     CopyTree(MORVELIN_SOURCE_DIR, tree);
+    std::string temp = "TMPDIR=" + scratch;
+
+    // The source package, from a tree where scripts/play.sh, scripts/web.sh and the browser
+    // tests have left their builds: none of those is taken into it.
+    for (const char* left :
+         {"build-release/morvelin", "build-web/site/index.html", "obj-x86_64-linux-gnu/morvelin",
+          "tests/web/node_modules/playwright-core/index.js"}) {
+        fs::create_directories((fs::path(tree) / left).parent_path());
+        WriteFile(tree + "/" + left, "a build's file\n");
+    }
+    ChildRun source = RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-S"}, tree, {temp});
+    ASSERT_EQ(source.exitStatus, 0) << source.out << source.err;
+    std::string tarball, sourceChanges;
+    for (const fs::path& file : FilesIn(work)) {
+        std::string name = file.filename().string();
+        if (name.rfind("morvelin_", 0) == 0 && name.find(".tar.") != std::string::npos)
+            tarball = file.string();
+        if (name.size() > 15 && name.substr(name.size() - 15) == "_source.changes")
+            sourceChanges = file.string();
+    }
+    ASSERT_FALSE(tarball.empty()) << "no source tarball";
+    ChildRun listed = RunCommand(FindProgram("tar"), {"-tf", tarball}, work);
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    for (const std::string& path : Words(listed.out)) {
+        EXPECT_EQ(path.find("/build-"), std::string::npos) << path << " is in the source package";
+        EXPECT_EQ(path.find("/obj-"), std::string::npos) << path << " is in the source package";
+        EXPECT_EQ(path.find("node_modules"), std::string::npos) << path << " is in the source package";
+    }
+    EXPECT_NE(listed.out.find("morvelin/debian/tests/control\n"), std::string::npos) << listed.out;
+    ChildRun sourceLint = RunCommand(FindProgram("lintian"), Lintian({sourceChanges}), work, {temp});
+    EXPECT_EQ(sourceLint.exitStatus, 0) << sourceLint.out << sourceLint.err;
+    EXPECT_EQ(ErrorsAndWarnings(sourceLint.out), "");
+    for (const char* left : {"build-release", "build-web", "obj-x86_64-linux-gnu", "tests/web/node_modules"})
+        fs::remove_all(tree + "/" + left);
+    for (const fs::path& file : FilesIn(work))
+        if (file.filename().string().rfind("morvelin_", 0) == 0) fs::remove(file);
+
+    // The binary package; its unit tests ran at build time in ctest already, beside this one.
     unsigned cores = std::thread::hardware_concurrency();
-    ChildRun build = RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-b"}, tree,
-                                {"DEB_BUILD_OPTIONS=nocheck parallel=" + std::to_string(cores ? cores : 1)});
+    ChildRun build =
+        RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-b"}, tree,
+                   {"DEB_BUILD_OPTIONS=nocheck parallel=" + std::to_string(cores ? cores : 1), temp});
     ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
     std::string deb, changes;
     for (const fs::path& file : FilesIn(work)) {
@@ -128,7 +210,7 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     }
     ASSERT_FALSE(deb.empty()) << "no morvelin_VERSION_ARCH.deb";
 
-    ChildRun lint = RunCommand(FindProgram("lintian"), {"--pedantic", "--info", deb, changes}, work);
+    ChildRun lint = RunCommand(FindProgram("lintian"), Lintian({deb, changes}), work, {temp});
     EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
     EXPECT_EQ(ErrorsAndWarnings(lint.out), "");
 
@@ -156,10 +238,18 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     EXPECT_EQ(left.size(), 1u);
     EXPECT_TRUE(FileExists(fresh + "/MorBest.dat"));
 
+    // The autopkgtest: a headless match from a script, its best and its replays checked.
+    fs::create_directories(work + "/autopkgtest");
+    ChildRun autopkgtest = RunCommand(FindProgram("sh"), {"debian/tests/headless-match"}, tree,
+                                      {temp, "AUTOPKGTEST_TMP=" + work + "/autopkgtest"});
+    EXPECT_EQ(autopkgtest.exitStatus, 0) << autopkgtest.out << autopkgtest.err;
+    EXPECT_NE(autopkgtest.out.find("replays are as recorded"), std::string::npos) << autopkgtest.out;
+
     // The listing data, the menu entry and the man page, as the desktop's tools read them.
     for (const std::string& file : files) {
         if (file.find("/metainfo/") != std::string::npos) {
-            ChildRun valid = RunCommand(FindProgram("appstreamcli"), {"validate", "--no-net", file}, "");
+            ChildRun valid =
+                RunCommand(FindProgram("appstreamcli"), {"validate", "--pedantic", "--no-net", file}, "");
             EXPECT_EQ(valid.exitStatus, 0) << valid.out << valid.err;
         }
         if (file.find("/man6/") != std::string::npos) {
@@ -173,6 +263,7 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     std::string desktopPath = "/usr/share/applications/morvelin.desktop";
     ChildRun valid = RunCommand(FindProgram("desktop-file-validate"), {desktopPath}, "");
     EXPECT_EQ(valid.exitStatus, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out + valid.err, "");
     std::string desktop = ReadFile(desktopPath);
     std::vector<std::string> exec = Words(DesktopValue(desktop, "Exec"));
     ASSERT_FALSE(exec.empty());
@@ -222,6 +313,10 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
             EXPECT_FALSE(fs::exists(file)) << file << " is left after the purge";
         }
     }
+    // lintian's scratch files went into the work directory, not beside it.
+    for (const fs::path& entry : FilesIn(fs::temp_directory_path()))
+        if (entry.filename().string().rfind("mldbm-", 0) == 0 && !tempBefore.count(entry.filename().string()))
+            ADD_FAILURE() << entry << " is left in " << fs::temp_directory_path();
 }
 
 } // namespace
