@@ -3,8 +3,10 @@
 # as errors, and runs every test through CTest (the format check among them).
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev libinih-dev zlib1g-dev libx11-dev libxext-dev libxrender-dev \
-    googletest libgtest-dev libbenchmark-dev \
+# What debian/control's Build-Depends names (the one list of what the build needs), then what only
+# the tests, the benchmarks and the tools use.
+sh scripts/install-packages.sh --build-deps
+sh scripts/install-packages.sh googletest libbenchmark-dev \
     xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont \
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon \
     build-essential debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
