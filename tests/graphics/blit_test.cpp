@@ -138,7 +138,7 @@ TEST_F(BlitTest, RowsWithoutIndexZeroAreCopiedWholeTheOthersKeepTheirKey) {
         colors.push_back(FixtureColor{uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
     std::vector<uint8_t> pixels(20 * 3, 4);
     pixels[2 * 20 + 17] = 0; // row 2 holds one transparent pixel
-    FixtureResources rows; // the palette in force stays
+    FixtureResources rows;   // the palette in force stays
     rows.Add("ROWS", RESOURCE_BITMAP, MakeDib(20, 3, 4, colors, pixels, 16));
     rows.Install();
     ASSERT_EQ(LoadBitmapSurface("ROWS", 20, 3, 4), 1);

@@ -46,3 +46,6 @@ int FinishJournal() {
 uint32_t JournalFrames() {
     return 0;
 }
+bool JournalRecordingFailed() {
+    return false;
+}
