@@ -221,23 +221,6 @@ TEST_F(WebBuild, PlaysInRealTimeWithKeysAndKeepsTheBest) {
 }
 
 TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
-    Drive("sound", "");
-    std::istringstream lines(ReadFile(out + "/sound.txt"));
-    std::vector<int> recorded;
-    std::string before, latency;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "before") words >> before;
-        if (key == "latency_ms") words >> latency;
-        if (key == "samples")
-            for (int v; words >> v;)
-                recorded.push_back(v);
-    }
-    EXPECT_EQ(before, "suspended") << "no sound before the first gesture";
-    std::printf("sound: first gesture to the first sample %s ms\n", latency.c_str());
-
     // What the mixer makes of the title's sounds held until the gesture: the creature's voice,
     // and the darts' "SHOT1" restarted while held, both from their start.
     ASSERT_TRUE(StartHeadlessSound());
@@ -257,7 +240,28 @@ TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
     std::ostringstream text;
     for (int v : expected)
         text << v << ' ';
+
+    // The page recorded until it holds as many samples that are not silent.
+    Drive("sound", std::to_string(expected.size()));
     WriteFile(out + "/expected.txt", text.str()); // beside sound.txt, for a look when they differ
+    std::istringstream lines(ReadFile(out + "/sound.txt"));
+    std::vector<int> recorded;
+    std::string before, activated, latency;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "before") words >> before;
+        if (key == "activated_before") words >> activated;
+        if (key == "latency_ms") words >> latency;
+        if (key == "samples")
+            for (int v; words >> v;)
+                recorded.push_back(v);
+    }
+    ASSERT_EQ(activated, "false") << "the click is the page's first gesture: the driver gave it none before";
+    EXPECT_EQ(before, "suspended") << "no sound before the first gesture";
+    std::printf("sound: first gesture to the first sample %s ms\n", latency.c_str());
+
     std::vector<int> heard;
     for (int v : recorded)
         if (v != 0) heard.push_back(v);
