@@ -3,9 +3,13 @@
 // writes what it saw into an output folder.
 //
 //   node drive.mjs same SITE OUT FRAMES SCRIPT   a headless run: digests.txt, frame-N.rgb, best.bin
+//                                                (the best that runs from the address keep)
 //   node drive.mjs realtime SITE OUT BEST        keys in real time: title-*.rgb, dart.rgb, best-*.bin
 //   node drive.mjs sound SITE OUT WANTED         the sound at the first gesture: sound.txt
 //   node drive.mjs measure SITE OUT              load to first frame, frames per second, CPU
+//   node drive.mjs address SITE OUT FRAMES SCRIPT BEST   a link's run beside the visitor's best:
+//                                                visitor-best.bin, run-best.bin, title.rgb
+//   node drive.mjs refused SITE OUT QUERY        a run from the address: note.txt, status.txt
 import {chromium} from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -18,6 +22,8 @@ function serve(root) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    // A page of the site's origin with no game on it.
+    if (name === '/blank') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(); return; }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
@@ -76,8 +82,9 @@ async function tapPad(page, digit) {
   await cdp.detach();
 }
 
-async function bestBytes(page) {
-  const text = await page.evaluate(() => localStorage.getItem('MorBest.dat'));
+// The visitor's best total, or with KEY the one that runs from the address keep.
+async function bestBytes(page, key = 'MorBest.dat') {
+  const text = await page.evaluate(key => localStorage.getItem(key), key);
   return text === null ? Buffer.alloc(0) : Buffer.from(text, 'base64');
 }
 
@@ -97,7 +104,34 @@ async function same(page, base, frames, script) {
     }, n);
     fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(text, 'base64'));
   }
-  fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page));
+  fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page, ADDRESS_RUNS_BEST));
+}
+
+const ADDRESS_RUNS_BEST = 'MorBest.dat:address-runs';
+
+// A visitor with a best of their own follows a link of a headless run, then comes back to play.
+async function address(page, base, frames, script, bestBase64) {
+  await page.goto(`${base}/blank`); // the page's origin, with no game running
+  await page.evaluate(text => localStorage.setItem('MorBest.dat', text), bestBase64);
+  await page.goto(`${base}/?${new URLSearchParams({frames, input: script})}`);
+  await page.waitForFunction(() => window.morvelin && window.morvelin.closed, null, {timeout: 150000, polling: 100});
+  fs.writeFileSync(path.join(out, 'visitor-best.bin'), await bestBytes(page));
+  fs.writeFileSync(path.join(out, 'run-best.bin'), await bestBytes(page, ADDRESS_RUNS_BEST));
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title.rgb'), await canvasRgb(page));
+}
+
+// A run from the address QUERY, to its end or its refusal: what the page's note says.
+async function refused(page, base, query) {
+  await page.goto(`${base}/?${query}`);
+  await page.waitForFunction(() => window.morvelin && (window.morvelin.closed || window.morvelin.exitStatus !== null),
+                             null, {timeout: 60000, polling: 50});
+  const seen = await page.evaluate(() => ({note: document.getElementById('note').textContent,
+                                           shown: getComputedStyle(document.getElementById('note')).display !== 'none',
+                                           status: window.morvelin.exitStatus}));
+  fs.writeFileSync(path.join(out, 'note.txt'), `${seen.shown ? seen.note : ''}\n`);
+  fs.writeFileSync(path.join(out, 'status.txt'), `${seen.status === null ? 'none' : seen.status}\n`);
 }
 
 async function realtime(page, base, bestBase64) {
@@ -239,6 +273,8 @@ try {
   else if (mode === 'realtime') await realtime(page, base, rest[0]);
   else if (mode === 'sound') await sound(page, base, rest[0]);
   else if (mode === 'measure') await measure(page, base);
+  else if (mode === 'address') await address(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'), rest[2]);
+  else if (mode === 'refused') await refused(page, base, rest[0]);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   console.error(error.stack || String(error));
