@@ -220,24 +220,71 @@ TEST_F(WebBuild, PlaysInRealTimeWithKeysAndKeepsTheBest) {
     EXPECT_EQ(web, at) << "the page shows the thrown dart where the native game draws it";
 }
 
-TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
-    Drive("sound", "");
-    std::istringstream lines(ReadFile(out + "/sound.txt"));
-    std::vector<int> recorded;
-    std::string before, latency;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "before") words >> before;
-        if (key == "latency_ms") words >> latency;
-        if (key == "samples")
-            for (int v; words >> v;)
-                recorded.push_back(v);
-    }
-    EXPECT_EQ(before, "suspended") << "no sound before the first gesture";
-    std::printf("sound: first gesture to the first sample %s ms\n", latency.c_str());
+TEST_F(WebBuild, ARunFromTheAddressLeavesTheVisitorsBestAlone) {
+    // A visitor whose best is 100 follows a link whose match makes a best of its own.
+    const std::string visitors("Mor\0\x64\0\0\0", 8);
+    const std::string script = ReadFile(Root + "/docs/screenshots/match.input");
+    std::string native = MakeTempDir();
+    WriteFile(native + "/in.txt", script);
+    WriteFile(native + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
+    GameRun run = RunGameProcess(native, {"--headless", "--frames", "1500", "--input", "in.txt"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::string runBest = ReadFile(native + "/MorBest.dat");
+    ASSERT_NE(runBest, visitors);
 
+    WriteFile(out + "/in.txt", script);
+    Drive("address", "1500 '" + out + "/in.txt' 'TW9yAGQAAAA='");
+    EXPECT_EQ(ReadFile(out + "/visitor-best.bin"), visitors) << "the link left the visitor's best as it was";
+    EXPECT_EQ(ReadFile(out + "/run-best.bin"), runBest)
+        << "the link's run keeps its best under a key of its own";
+    std::string withBest = MakeTempDir();
+    WriteFile(withBest + "/MorBest.dat", visitors);
+    std::vector<uint8_t> title = NativeFrames(withBest, {"--headless", "--frames", "80"}, 80, 80).back();
+    EXPECT_EQ(Bytes(ReadFile(out + "/title.rgb")), title) << "the visitor's page still shows a best of 100";
+}
+
+TEST_F(WebBuild, ShowsWhyTheGameRefusesARunFromTheAddress) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> args; // the native command line of the same run
+        const char* script;            // its input script, or null
+    };
+    const Case cases[] = {
+        {"frames=abc", {"--headless", "--frames", "abc"}, nullptr},
+        {"frames=", {"--headless", "--frames", ""}, nullptr},
+        {"frames=50&input=10 tap space;20 jump kp1",
+         {"--headless", "--frames", "50", "--input", "in.txt"},
+         "10 tap space\n20 jump kp1\n"},
+        {"input=0 tap space", {"--headless", "--input", "in.txt"}, "0 tap space\n"},
+        // A run the game takes ends as any other: no refusal on the page.
+        {"frames=5", {"--headless", "--frames", "5"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::string native = MakeTempDir();
+        if (c.script) WriteFile(native + "/in.txt", c.script);
+        WriteFile(native + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
+        GameRun run = RunGameProcess(native, c.args);
+        ASSERT_NE(run.exitStatus, -1);
+        out = MakeTempDir();
+        Drive("refused", std::string("'") + c.query + "'");
+        std::string note = ReadFile(out + "/note.txt");
+        std::string status = ReadFile(out + "/status.txt");
+        if (run.exitStatus == 0) {
+            EXPECT_EQ(status, "none\n");
+            EXPECT_EQ(note, "The game has ended. Reload the page to play again.\n");
+            continue;
+        }
+        std::string message = run.err.substr(0, run.err.find('\n')); // the game's own line
+        ASSERT_EQ(message.rfind("morvelin: ", 0), 0u) << run.err;
+        EXPECT_EQ(status, std::to_string(run.exitStatus) + "\n");
+        EXPECT_EQ(note, message + "\nThe game did not run (exit status " + std::to_string(run.exitStatus) +
+                            "). Mend the address and reload.\n")
+            << "the page says what the game says";
+    }
+}
+
+TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
     // What the mixer makes of the title's sounds held until the gesture: the creature's voice,
     // and the darts' "SHOT1" restarted while held, both from their start.
     ASSERT_TRUE(StartHeadlessSound());
@@ -257,7 +304,28 @@ TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
     std::ostringstream text;
     for (int v : expected)
         text << v << ' ';
+
+    // The page recorded until it holds as many samples that are not silent.
+    Drive("sound", std::to_string(expected.size()));
     WriteFile(out + "/expected.txt", text.str()); // beside sound.txt, for a look when they differ
+    std::istringstream lines(ReadFile(out + "/sound.txt"));
+    std::vector<int> recorded;
+    std::string before, activated, latency;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "before") words >> before;
+        if (key == "activated_before") words >> activated;
+        if (key == "latency_ms") words >> latency;
+        if (key == "samples")
+            for (int v; words >> v;)
+                recorded.push_back(v);
+    }
+    ASSERT_EQ(activated, "false") << "the click is the page's first gesture: the driver gave it none before";
+    EXPECT_EQ(before, "suspended") << "no sound before the first gesture";
+    std::printf("sound: first gesture to the first sample %s ms\n", latency.c_str());
+
     std::vector<int> heard;
     for (int v : recorded)
         if (v != 0) heard.push_back(v);

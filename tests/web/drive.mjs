@@ -3,9 +3,13 @@
 // writes what it saw into an output folder.
 //
 //   node drive.mjs same SITE OUT FRAMES SCRIPT   a headless run: digests.txt, frame-N.rgb, best.bin
+//                                                (the best that runs from the address keep)
 //   node drive.mjs realtime SITE OUT BEST        keys in real time: title-*.rgb, dart.rgb, best-*.bin
-//   node drive.mjs sound SITE OUT                the sound at the first gesture: sound.txt
+//   node drive.mjs sound SITE OUT WANTED         the sound at the first gesture: sound.txt
 //   node drive.mjs measure SITE OUT              load to first frame, frames per second, CPU
+//   node drive.mjs address SITE OUT FRAMES SCRIPT BEST   a link's run beside the visitor's best:
+//                                                visitor-best.bin, run-best.bin, title.rgb
+//   node drive.mjs refused SITE OUT QUERY        a run from the address: note.txt, status.txt
 import {chromium} from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -18,6 +22,8 @@ function serve(root) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    // A page of the site's origin with no game on it.
+    if (name === '/blank') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(); return; }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
@@ -76,8 +82,9 @@ async function tapPad(page, digit) {
   await cdp.detach();
 }
 
-async function bestBytes(page) {
-  const text = await page.evaluate(() => localStorage.getItem('MorBest.dat'));
+// The visitor's best total, or with KEY the one that runs from the address keep.
+async function bestBytes(page, key = 'MorBest.dat') {
+  const text = await page.evaluate(key => localStorage.getItem(key), key);
   return text === null ? Buffer.alloc(0) : Buffer.from(text, 'base64');
 }
 
@@ -97,7 +104,34 @@ async function same(page, base, frames, script) {
     }, n);
     fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(text, 'base64'));
   }
-  fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page));
+  fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page, ADDRESS_RUNS_BEST));
+}
+
+const ADDRESS_RUNS_BEST = 'MorBest.dat:address-runs';
+
+// A visitor with a best of their own follows a link of a headless run, then comes back to play.
+async function address(page, base, frames, script, bestBase64) {
+  await page.goto(`${base}/blank`); // the page's origin, with no game running
+  await page.evaluate(text => localStorage.setItem('MorBest.dat', text), bestBase64);
+  await page.goto(`${base}/?${new URLSearchParams({frames, input: script})}`);
+  await page.waitForFunction(() => window.morvelin && window.morvelin.closed, null, {timeout: 150000, polling: 100});
+  fs.writeFileSync(path.join(out, 'visitor-best.bin'), await bestBytes(page));
+  fs.writeFileSync(path.join(out, 'run-best.bin'), await bestBytes(page, ADDRESS_RUNS_BEST));
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title.rgb'), await canvasRgb(page));
+}
+
+// A run from the address QUERY, to its end or its refusal: what the page's note says.
+async function refused(page, base, query) {
+  await page.goto(`${base}/?${query}`);
+  await page.waitForFunction(() => window.morvelin && (window.morvelin.closed || window.morvelin.exitStatus !== null),
+                             null, {timeout: 60000, polling: 50});
+  const seen = await page.evaluate(() => ({note: document.getElementById('note').textContent,
+                                           shown: getComputedStyle(document.getElementById('note')).display !== 'none',
+                                           status: window.morvelin.exitStatus}));
+  fs.writeFileSync(path.join(out, 'note.txt'), `${seen.shown ? seen.note : ''}\n`);
+  fs.writeFileSync(path.join(out, 'status.txt'), `${seen.status === null ? 'none' : seen.status}\n`);
 }
 
 async function realtime(page, base, bestBase64) {
@@ -131,15 +165,43 @@ async function realtime(page, base, bestBase64) {
   fs.writeFileSync(path.join(out, 'title-reloaded.rgb'), await canvasRgb(page));
 }
 
-async function sound(page, base) {
+// Playwright runs each of its evaluations as a user gesture, which gives the page the sticky
+// activation a visitor's click gives: an audio context opened after one starts at once. The sound
+// test reads the page through the protocol's own evaluation instead, which is no gesture, so that
+// the click is the page's first.
+async function plainReader(page) {
+  const cdp = await page.context().newCDPSession(page);
+  return async (expression) => {
+    const {result, exceptionDetails} = await cdp.send('Runtime.evaluate', {expression, returnByValue: true});
+    if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
+    return result.value;
+  };
+}
+
+async function plainUntil(read, expression, what, timeout = 60000) {
+  const end = Date.now() + timeout;
+  while (!(await read(expression))) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise(resolve => setTimeout(resolve, 20));
+  }
+}
+
+// WANTED: how many samples that are not silent the test compares; the recording goes on until it
+// holds them, however long a busy machine makes the page take.
+async function sound(page, base, wanted) {
+  const read = await plainReader(page);
   await page.goto(`${base}/?record=1`);
-  await framesAtLeast(page, 80);
-  const before = await page.evaluate(() => window.morvelin.audio.state);
-  const box = await page.locator('#screen').boundingBox();
+  await plainUntil(read, 'window.morvelin && window.morvelin.frames >= 80 && window.morvelin.recorderReady === true',
+                   'the title and the recorder');
+  const before = await read('window.morvelin.audio.state');
+  const activatedBefore = await read('navigator.userActivation.hasBeenActive');
+  const box = await read('(() => { const r = document.getElementById("screen").getBoundingClientRect(); ' +
+                         'return {x: r.x, y: r.y, width: r.width, height: r.height}; })()');
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(() => window.morvelin.audio.state === 'running', null, {timeout: 10000});
-  await page.waitForTimeout(1500);
-  const result = await page.evaluate(() => {
+  await plainUntil(read, 'window.morvelin.audio.state === "running"', 'the sound to start', 10000);
+  await plainUntil(read, `window.morvelin.recording.reduce((n, b) => n + b.left.filter(v => v !== 0).length, 0) >= ${Number(wanted) || 1}`,
+                   `${wanted} samples of sound`);
+  const result = await read(`(() => {
     const m = window.morvelin;
     const blocks = m.recording;
     const rate = m.audio.sampleRate;
@@ -161,9 +223,10 @@ async function sound(page, base) {
     }
     return {rate, samples, latencyMs, baseLatencyMs: (m.audio.baseLatency || 0) * 1000,
             outputLatencyMs: (m.audio.outputLatency || 0) * 1000};
-  });
+  })()`);
   fs.writeFileSync(path.join(out, 'sound.txt'),
-                   `before ${before}\nrate ${result.rate}\nlatency_ms ${result.latencyMs}\n` +
+                   `before ${before}\nactivated_before ${activatedBefore}\nrate ${result.rate}\n` +
+                   `latency_ms ${result.latencyMs}\n` +
                    `base_latency_ms ${result.baseLatencyMs}\noutput_latency_ms ${result.outputLatencyMs}\n` +
                    `samples ${result.samples.join(' ')}\n`);
 }
@@ -208,8 +271,10 @@ try {
   page.on('pageerror', error => console.error('page error:', error.message));
   if (mode === 'same') await same(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'));
   else if (mode === 'realtime') await realtime(page, base, rest[0]);
-  else if (mode === 'sound') await sound(page, base);
+  else if (mode === 'sound') await sound(page, base, rest[0]);
   else if (mode === 'measure') await measure(page, base);
+  else if (mode === 'address') await address(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'), rest[2]);
+  else if (mode === 'refused') await refused(page, base, rest[0]);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   console.error(error.stack || String(error));
