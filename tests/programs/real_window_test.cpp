@@ -380,10 +380,14 @@ TEST_F(RealWindowTest, FullScreenMatchAsAPlayerTypesIt) {
     WaitMoreFrames(40);
     ExpectScene("play", Picture("play", screen, 3), Seeded.play, PlayMoving);
 
-    for (const char* key : LaneKeysym) {
-        Type(key);
-        SleepMillis(50);
-    }
+    // The three keys in one xdotool, typed as soon as the picture is taken: a lane may go 30
+    // frames into the game, and a creature that has reached the floor takes no dart. Three
+    // xdotools one after the other on a busy machine gave it the time to fall.
+    ASSERT_EQ(
+        RunOnDisplay(display, {"xdotool", "keydown", LaneKeysym[0], "sleep", "0.05", "keyup", LaneKeysym[0],
+                               "keydown", LaneKeysym[1], "sleep", "0.05", "keyup", LaneKeysym[1], "keydown",
+                               LaneKeysym[2], "sleep", "0.05", "keyup", LaneKeysym[2]}),
+        0);
     WaitMoreFrames(30);
     RgbImage darts = Picture("darts", screen, 3);
     for (int lane = 0; lane < 3 && darts.width == 320; ++lane) {

@@ -14,7 +14,13 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,18 +36,39 @@ constexpr Uint32 SLOW_ATTEMPT_MS = 13;
 constexpr Uint32 SLOW_RETRY_MS = 10000;
 // What comes and goes under a running game is a sound server; PipeWire's answers as PulseAudio.
 constexpr const char* SERVER_DRIVER = "pulseaudio";
+// Real-time just below the sound server's own thread (PulseAudio's 5), so that the server is
+// never held up by its client; above every ordinary thread. Without real-time, the nice level
+// SDL gives a time-critical thread.
+constexpr int AUDIO_THREAD_PRIORITY = 4;
+constexpr int AUDIO_THREAD_NICE = -20;
 
 struct SdlSound {
     bool wanted;              // open to the game, whether or not an output answers now
     SDL_AudioDeviceID device; // 0: no output at the moment
     SDL_AudioSpec obtained;
     Uint32 nextTry;
-    char lostDriver[32]; // the driver of the output that went away; "" before any did
+    char lostDriver[32];             // the driver of the output that went away; "" before any did
+    std::atomic<bool> firstCallback; // set with each new output, for its audio thread
 };
 
 SdlSound Sound;
 
+// The audio thread runs ahead of everything else a busy machine runs, as a desktop's sound
+// clients do: real-time when RealtimeKit gave it that or the system lets us take it ourselves,
+// else at the highest priority an ordinary thread may have. Runs on the audio thread itself.
+void RaiseAudioThread() {
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 &&
+        (policy == SCHED_RR || policy == SCHED_FIFO))
+        return;
+    param.sched_priority = AUDIO_THREAD_PRIORITY;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), AUDIO_THREAD_NICE);
+}
+
 void SDLCALL FillAudio(void*, Uint8* stream, int length) {
+    if (Sound.firstCallback.exchange(false)) RaiseAudioThread();
     // SDL hands out buffers from its own allocator, aligned for any sample type.
     MixStereo(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / (2 * CHANNELS));
 }
@@ -68,6 +95,10 @@ bool StartOutput(const char* driver) {
     int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (failed != 0) return false;
+    // SDL's audio thread asks RealtimeKit for a real-time slot as it starts, where a desktop
+    // offers one; the first callback makes up for it where none answers.
+    SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
+    Sound.firstCallback.store(true);
     SDL_AudioSpec wanted{};
     wanted.freq = SOUND_SAMPLE_RATE;
     wanted.format = AUDIO_S16SYS;
