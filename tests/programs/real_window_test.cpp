@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sched.h>
 #include <sstream>
 #include <sys/syscall.h>
 #include <thread>
@@ -110,15 +111,20 @@ int CountDifferences(const RgbImage& got, const RgbImage& wanted, const std::vec
 // in both back-ends, so a miss is a small glitch, not a different picture.
 // The time slice the scheduler gives a thread, from its /proc sched file; -1 where the kernel
 // shows none.
-long long SliceOf(const std::string& schedFile) {
+// A field of a thread's /proc sched file ("se.slice", "policy"); -1 when it has none.
+long long SchedField(const std::string& schedFile, const char* name) {
     std::istringstream in(ReadFile(schedFile));
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("se.slice", 0) == 0) {
+        if (line.rfind(name, 0) == 0 && line.size() > std::strlen(name) && line[std::strlen(name)] == ' ') {
             size_t colon = line.find(':');
             return colon == std::string::npos ? -1 : std::atoll(line.c_str() + colon + 1);
         }
     return -1;
+}
+
+long long SliceOf(const std::string& schedFile) {
+    return SchedField(schedFile, "se.slice");
 }
 
 // Whether this kernel keeps a time slice asked for by an ordinary thread (Linux 6.12 on).
@@ -504,7 +510,8 @@ TEST_F(RealWindowTest, SignalsThatCloseInOrderSaveTheBest) {
 }
 
 // The game's thread and the sound's, started after it, ask for short turns on the processor, so
-// that a frame's wake-up is not left behind a busy program's turn when every core is busy.
+// that a frame's wake-up is not left behind a busy program's turn when every core is busy; the
+// sound's runs real-time instead where the system allows it, ahead of every ordinary thread.
 TEST_F(RealWindowTest, TheGameAndItsSoundThreadTakeShortTurns) {
     constexpr unsigned long long SLICE_NS = 300000;
     if (!KernelTakesSliceRequests(SLICE_NS)) GTEST_SKIP() << "this kernel keeps no time slice asked for";
@@ -514,7 +521,16 @@ TEST_F(RealWindowTest, TheGameAndItsSoundThreadTakeShortTurns) {
     std::string tasks = "/proc/" + std::to_string(game.pid) + "/task";
     for (const auto& task : std::filesystem::directory_iterator(tasks)) {
         SCOPED_TRACE(ReadFile(task.path().string() + "/comm"));
-        EXPECT_EQ(SliceOf(task.path().string() + "/sched"), static_cast<long long>(SLICE_NS));
+        std::string sched = task.path().string() + "/sched";
+        long long policy = SchedField(sched, "policy");
+        bool realTime = policy == SCHED_FIFO || policy == SCHED_RR;
+        if (!realTime) {
+            EXPECT_EQ(SliceOf(sched), static_cast<long long>(SLICE_NS)) << "policy " << policy;
+        }
+        // Root may always run real-time: there the sound thread does.
+        if (geteuid() == 0 && ReadFile(task.path().string() + "/comm").rfind("SDLAudio", 0) == 0) {
+            EXPECT_TRUE(realTime) << "the sound thread runs at policy " << policy;
+        }
         ++threads;
     }
     EXPECT_GE(threads, 2) << "no sound thread beside the game's";
