@@ -30,7 +30,9 @@ constexpr int STATUS_NO_DATA_HOME = 6;  // --data-home finds no directory to run
 static_assert(STATUS_BAD_ARGUMENTS == REPLAY_UNREADABLE && STATUS_OUTPUT_FAILED > REPLAY_CUT_SHORT);
 
 // The player's settings file under the command line. Headless runs read none unless one is named,
-// so that scripted runs, tests and recordings never depend on the player's own file.
+// so that scripted runs, tests and recordings never depend on the player's own file. A language
+// no file names follows the player's locale in a window (and so in what --print-config prints,
+// which then pins it); headless it stays the original's katakana, whatever the machine's locale.
 Settings ReadSettings(const PlatformOptions& options) {
     Settings settings = DefaultSettings();
     std::vector<std::string> problems;
@@ -44,6 +46,7 @@ Settings ReadSettings(const PlatformOptions& options) {
     }
     for (const std::string& problem : problems)
         Warn("%s", problem.c_str());
+    if (!settings.languageNamed && !options.headless) settings.language = LocaleLanguageOfEnvironment();
     return settings;
 }
 

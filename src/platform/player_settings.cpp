@@ -5,6 +5,8 @@
 #include "platform/resources.h"
 #include "platform/sound_device.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -54,8 +56,19 @@ Settings DefaultSettings() {
     s.vsync = true;
     s.renderer = RENDERER_AUTO;
     s.language = LANGUAGE_JA;
+    s.languageNamed = false;
     s.keepBestReplay = true;
     return s;
+}
+
+InstructionLanguage LocaleLanguage(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang})
+        if (value && value[0]) return std::strncmp(value, "ja", 2) == 0 ? LANGUAGE_JA : LANGUAGE_EN;
+    return LANGUAGE_EN; // no locale at all is POSIX's C, which speaks English
+}
+
+InstructionLanguage LocaleLanguageOfEnvironment() {
+    return LocaleLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 Settings& PlayerSettings() {

@@ -81,10 +81,16 @@ struct Settings {
     bool vsync;  // the presents wait for the vertical blank
     RendererChoice renderer;
     InstructionLanguage language;
+    bool languageNamed;  // a settings file named the language; otherwise a window follows the locale
     bool keepBestReplay; // a match that raises the best leaves its replay beside the best score
 };
 
 Settings DefaultSettings();
+// The language a player's locale asks for: the first of LC_ALL, LC_MESSAGES and LANG that is set
+// and not empty, as POSIX orders them, starting with "ja" is the katakana; any other is English.
+InstructionLanguage LocaleLanguage(const char* lcAll, const char* lcMessages, const char* lang);
+// The same, from the variables of this process.
+InstructionLanguage LocaleLanguageOfEnvironment();
 // The settings in force; set once by the entry before anything starts.
 Settings& PlayerSettings();
 // Puts the settings in force: the volume groups of the sound device and the instruction sheet's

@@ -267,7 +267,7 @@ bool Apply(Reading& r, const std::string& section, const std::string& name, cons
             if (ParseChoice(
                     value, LANGUAGE_EN + 1, [](int i) { return LanguageCode(InstructionLanguage(i)); },
                     &choice))
-                s.language = static_cast<InstructionLanguage>(choice);
+                s.language = static_cast<InstructionLanguage>(choice), s.languageNamed = true;
             else
                 bad("ja or en");
         } else {
@@ -532,7 +532,8 @@ std::string SettingsFileText(const Settings& s) {
     line(std::string("vsync = ") + YesNo(s.vsync));
     line("# How the picture reaches the screen: auto, software, opengl or opengles2.");
     line(std::string("renderer = ") + RendererName(s.renderer));
-    line("# The instruction lines: ja, the original's katakana, or en, English.");
+    line("# The instruction lines: ja, the original's katakana, or en, English. Left out, the window");
+    line("# follows the locale (LC_ALL, LC_MESSAGES, LANG: ja... is katakana) and --headless is ja.");
     line(std::string("language = ") + LanguageCode(s.language));
     line("");
     line("[replay]");

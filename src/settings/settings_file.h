@@ -21,14 +21,16 @@ std::string DefaultSettingsPath();
 // CR. Every setting that cannot be used keeps what it had, and adds one line "NAME:LINE: what is
 // wrong" to `problems`; `name` is the file's name for those lines. After the first hundred, one
 // last line "NAME: N more problems..." counts the rest. An empty list for quit or confirm is such
-// a setting: ESC and SPACE always have a key.
+// a setting: ESC and SPACE always have a key. A language the file gives and that can be used sets
+// `languageNamed`.
 void ReadSettingsText(const std::string& text, const std::string& name, Settings* settings,
                       std::vector<std::string>* problems);
 // Reads the file at `path`, without blocking. A file that is not there leaves the settings alone,
 // says nothing and returns false; one that exists but is no regular file or cannot be read is one
 // problem. Beyond SETTINGS_FILE_MAX_BYTES the rest is ignored, and that is one problem too.
 bool ReadSettingsFile(const std::string& path, Settings* settings, std::vector<std::string>* problems);
-// The settings as a commented settings file that reads back to the same settings.
+// The settings as a commented settings file that reads back to the same settings; it names the
+// language always, so that a printed file pins the one in force.
 std::string SettingsFileText(const Settings& settings);
 
 // A key as the file names it ("Keypad 1", "Alt+Return"): SDL's name of the scancode.

@@ -23,12 +23,22 @@ class SettingsRun : public ::testing::Test {
         if (config) savedConfig = config;
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         std::filesystem::create_directories(dir + "/config/morvelin");
+        // --print-config prints a window's settings, whose language follows the locale when no
+        // file names one: a Japanese one keeps the original's defaults.
+        const char* locale = std::getenv("LC_ALL");
+        hadLocale = locale != nullptr;
+        if (locale) savedLocale = locale;
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
     }
     void TearDown() override {
         if (hadConfig)
             setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+        if (hadLocale)
+            setenv("LC_ALL", savedLocale.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
         if (!HasFailure()) std::filesystem::remove_all(dir);
     }
     void WritePlayersFile(const std::string& text) { WriteFile(dir + "/config/morvelin/morvelin.ini", text); }
@@ -47,8 +57,8 @@ class SettingsRun : public ::testing::Test {
     }
 
     std::string dir;
-    std::string savedConfig;
-    bool hadConfig = false;
+    std::string savedConfig, savedLocale;
+    bool hadConfig = false, hadLocale = false;
 };
 
 struct Area {

@@ -180,6 +180,70 @@ TEST(SettingsFile, PrintedSettingsReadBackTheSame) {
     EXPECT_EQ(changed.language, LANGUAGE_EN);
 }
 
+// The reader tells whether the file named the language, so that the entry lets the locale choose
+// only when it did not; a value that cannot be used names nothing.
+TEST(SettingsFile, TellsWhetherTheFileNamedTheLanguage) {
+    const struct {
+        const char* text;
+        bool named;
+        InstructionLanguage language;
+    } Files[] = {
+        {"", false, LANGUAGE_JA},
+        {"[sound]\nmusic_volume = 5\n", false, LANGUAGE_JA},
+        {"[display]\nlanguage = en\n", true, LANGUAGE_EN},
+        {"[display]\nlanguage = ja\n", true, LANGUAGE_JA},
+        {"[display]\nlanguage = EN\n", true, LANGUAGE_EN},
+        {"[display]\nlanguage = fr\n", false, LANGUAGE_JA},
+        {"[display]\nlanguage =\n", false, LANGUAGE_JA},
+        {"[sound]\nlanguage = en\n", false, LANGUAGE_JA}, // unknown in [sound]
+    };
+    EXPECT_FALSE(DefaultSettings().languageNamed);
+    for (const auto& f : Files) {
+        SCOPED_TRACE(f.text);
+        Settings settings = DefaultSettings();
+        std::vector<std::string> problems;
+        ReadSettingsText(f.text, "test.ini", &settings, &problems);
+        EXPECT_EQ(settings.languageNamed, f.named);
+        EXPECT_EQ(settings.language, f.language);
+        // Printed, the file always names the language in force.
+        Settings again = DefaultSettings();
+        again.language = settings.language == LANGUAGE_JA ? LANGUAGE_EN : LANGUAGE_JA;
+        ReadSettingsText(SettingsFileText(settings), "printed", &again, &problems);
+        EXPECT_TRUE(again.languageNamed);
+        EXPECT_EQ(again.language, settings.language);
+    }
+}
+
+// The locale's language: the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+TEST(SettingsFile, TheLocalesLanguageIsTheFirstVariableSetAndNotEmpty) {
+    const struct {
+        const char *lcAll, *lcMessages, *lang;
+        InstructionLanguage language;
+    } Locales[] = {
+        {nullptr, nullptr, nullptr, LANGUAGE_EN},
+        {"", "", "", LANGUAGE_EN},
+        {nullptr, nullptr, "ja_JP.UTF-8", LANGUAGE_JA},
+        {nullptr, nullptr, "ja", LANGUAGE_JA},
+        {nullptr, nullptr, "en_US.UTF-8", LANGUAGE_EN},
+        {nullptr, nullptr, "C", LANGUAGE_EN},
+        {nullptr, nullptr, "POSIX", LANGUAGE_EN},
+        {nullptr, nullptr, "j", LANGUAGE_EN},
+        {nullptr, nullptr, "jv_ID", LANGUAGE_EN},
+        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", LANGUAGE_JA},
+        {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", LANGUAGE_EN},
+        {"ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", LANGUAGE_JA},
+        {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", LANGUAGE_EN},
+        {"", "ja_JP.UTF-8", "en_US.UTF-8", LANGUAGE_JA},
+        {"", "", "ja_JP.eucJP", LANGUAGE_JA},
+        {"", nullptr, "", LANGUAGE_EN},
+    };
+    for (const auto& l : Locales) {
+        SCOPED_TRACE(std::string(l.lcAll ? l.lcAll : "(unset)") + " " + (l.lcMessages ? l.lcMessages : "(unset)") +
+                     " " + (l.lang ? l.lang : "(unset)"));
+        EXPECT_EQ(LocaleLanguage(l.lcAll, l.lcMessages, l.lang), l.language);
+    }
+}
+
 TEST(SettingsFile, MissingFileMeansTheDefaultsSilently) {
     Settings settings = DefaultSettings();
     std::vector<std::string> problems;

@@ -172,5 +172,8 @@ std::vector<std::string> WindowGameEnvironment(const XDisplay& display, const st
         "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
             "/tests/lsan.supp:print_suppressions=0",
         "MORVELIN_FRAME_LOG=" + frameLog,
+        // A window follows the locale when no settings file names the language: the windowed
+        // pictures are the headless runs' katakana ones whatever the test machine's locale.
+        "LC_ALL=ja_JP.UTF-8",
     };
 }
