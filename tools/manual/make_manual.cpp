@@ -5,6 +5,7 @@
 //   make_manual man SOURCE VERSION DATE OUT.6     writes the man page
 //   make_manual readme SOURCE README.md           rewrites the README's section
 //   make_manual check-readme SOURCE README.md     status 1 when the README's section differs
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -75,15 +76,37 @@ std::vector<std::string> Cells(const std::string& row) {
     return cells;
 }
 
-// Text for troff: `code` in bold with real minus signs, a spaced dash as the name's dash.
-std::string Troff(const std::string& text, bool allCode = false) {
+// Text for troff: `code` in bold with real minus signs, a spaced dash as the name's dash. With
+// `values`, the words in capitals inside code (FILE, N) are in italics, as a man page shows the
+// values an option takes.
+std::string Troff(const std::string& text, bool allCode = false, bool values = false) {
     std::string out;
     bool code = allCode;
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '`' && !allCode) {
+            if (!code) {
+                // A path or an option is never hyphenated: \% at the start of its word.
+                size_t word = out.rfind(' ');
+                word = word == std::string::npos ? 0 : word + 1;
+                if (out.compare(word, 2, "\\%") != 0) out.insert(word, "\\%");
+            }
             out += code ? "\\fR" : "\\fB";
             code = !code;
+        } else if (values && code && upper(c) && (i == 0 || !word(text[i - 1]))) {
+            size_t end = i;
+            while (end < text.size() && upper(text[end]))
+                ++end;
+            if (end < text.size() && word(text[end])) { // a name in capitals, no value
+                for (; i < end; ++i)
+                    out += text[i];
+                --i;
+                continue;
+            }
+            out += "\\fI" + text.substr(i, end - i) + (allCode ? "\\fB" : "\\fB");
+            i = end - 1;
         } else if (c == '\\') {
             out += "\\e";
         } else if (c == '-' &&
@@ -96,7 +119,6 @@ std::string Troff(const std::string& text, bool allCode = false) {
             out += c;
         }
     }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
     return out;
 }
 
@@ -106,36 +128,174 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// One input line of troff: a control character at its start is taken as text.
+std::string TextLine(const std::string& line) {
+    if (!line.empty() && (line[0] == '.' || line[0] == '\'')) return "\\&" + line + "\n";
+    return line + "\n";
+}
+
+// Text as troff's input lines: each sentence on lines of its own (so that troff spaces the
+// sentences as it should), wrapped at 80 bytes between words.
+std::string Filled(const std::string& text) {
+    std::vector<std::string> sentences(1);
+    bool code = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '`') code = !code;
+        sentences.back() += c;
+        bool ends = !code && (c == '.' || c == '?' || c == '!' || (c == ')' && i > 0 && text[i - 1] == '.'));
+        if (ends && i + 2 < text.size() && text[i + 1] == ' ' &&
+            ((text[i + 2] >= 'A' && text[i + 2] <= 'Z') || (text[i + 2] >= '0' && text[i + 2] <= '9') ||
+             text[i + 2] == '`')) {
+            sentences.emplace_back();
+            ++i; // the space between
+        }
+    }
+    std::string out;
+    for (const std::string& sentence : sentences) {
+        std::string troff = Troff(sentence), line;
+        std::stringstream words(troff);
+        for (std::string word; words >> word;) {
+            if (!line.empty() && line.size() + 1 + word.size() > 80) {
+                out += TextLine(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+        }
+        if (!line.empty()) out += TextLine(line);
+    }
+    return out;
+}
+
+// One usage line as a man page's synopsis: the command, then each of its parts, which troff
+// wraps under a hanging indent; a part never breaks inside, except after a bar between choices.
+std::string Synopsis(const std::string& usage) {
+    std::vector<std::string> parts;
+    int depth = 0;
+    std::string part;
+    for (char c : usage) {
+        if (c == ' ' && depth == 0) {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            continue;
+        }
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        part += c;
+    }
+    if (!part.empty()) parts.push_back(part);
+    if (parts.empty()) return "";
+    // A value goes with its option.
+    std::vector<std::string> joined;
+    for (const std::string& p : parts) {
+        bool value = !joined.empty() && p.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+        if (value)
+            joined.back() += " " + p;
+        else
+            joined.push_back(p);
+    }
+    std::string out = ".SY " + joined[0] + "\n";
+    for (size_t i = 1; i < joined.size(); ++i) {
+        const std::string& p = joined[i];
+        // A plain [--option] or [--option VALUE] is groff's .OP.
+        size_t space = p.find(' ');
+        bool simple = p.size() > 3 && p.front() == '[' && p.back() == ']' && p[1] == '-' &&
+                      p.find_first_of("[]|", 1) == p.size() - 1 &&
+                      (space == std::string::npos || p.find(' ', space + 1) == std::string::npos);
+        if (simple) {
+            std::string inner = p.substr(1, p.size() - 2);
+            std::string option = inner.substr(0, inner.find(' '));
+            out += ".OP ";
+            for (char c : option)
+                out += c == '-' ? std::string("\\-") : std::string(1, c);
+            if (space != std::string::npos) out += " " + inner.substr(inner.find(' ') + 1);
+            out += "\n";
+            continue;
+        }
+        // Options in bold, values in italics, the brackets and bars in roman; the spaces hold
+        // the part together, but for those after a bar and before an inner bracket.
+        std::string line, previous;
+        std::stringstream words(p);
+        for (std::string word; words >> word; previous = word) {
+            if (!line.empty()) line += previous == "|" || word[0] == '[' ? "\n" : "\\ ";
+            std::string marked;
+            bool option = false;
+            for (size_t k = 0; k < word.size(); ++k) {
+                char c = word[k];
+                bool starts = c == '-' && (k == 0 || word[k - 1] == '[');
+                if (starts && !option) marked += "`", option = true;
+                if (option && (c == '[' || c == ']' || c == '=')) marked += "`", option = false;
+                marked += c;
+            }
+            if (option) marked += "`";
+            std::string text = Troff(marked, false, false);
+            // The values, in italics.
+            std::string withValues;
+            for (size_t k = 0; k < text.size(); ++k) {
+                if (text[k] >= 'A' && text[k] <= 'Z' && (k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '\\'))) {
+                    size_t end = k;
+                    while (end < text.size() && text[end] >= 'A' && text[end] <= 'Z')
+                        ++end;
+                    withValues += "\\fI" + text.substr(k, end - k) + "\\fR";
+                    k = end - 1;
+                } else {
+                    withValues += text[k];
+                }
+            }
+            line += withValues;
+        }
+        std::stringstream lines(line);
+        for (std::string piece; std::getline(lines, piece);)
+            out += TextLine(piece);
+    }
+    return out + ".YS\n";
+}
+
 std::string ManPage(const std::vector<Section>& sections, const std::string& version,
                     const std::string& date) {
     std::string out = ".\\\" Made from docs/command-line.txt by tools/manual/make_manual.\n";
     out += ".TH MORVELIN 6 \"" + date + "\" \"morvelin " + version + "\" \"Games\"\n";
     for (const Section& section : sections) {
         out += ".SH " + Upper(section.title) + "\n";
-        bool paragraph = false, table = false, verbatim = false;
+        bool synopsis = section.title == "Synopsis", options = section.title == "Options";
+        bool started = false; // anything shown yet: a paragraph right after .SH needs no .PP
+        bool table = false, verbatim = false;
+        std::string paragraph;
+        auto endParagraph = [&] {
+            if (paragraph.empty()) return;
+            if (started && section.title != "NAME") out += ".PP\n";
+            out += Filled(paragraph);
+            paragraph.clear();
+            started = true;
+        };
         for (const Line& line : section.lines) {
+            if (line.kind != TEXT) endParagraph();
             if (line.kind != VERBATIM && verbatim) {
-                out += ".fi\n";
+                out += ".fi\n.RE\n";
                 verbatim = false;
             }
             if (line.kind == BLANK) {
-                paragraph = table = false;
+                table = false;
+            } else if (line.kind == VERBATIM && synopsis) {
+                out += Synopsis(line.text);
+                started = true;
             } else if (line.kind == VERBATIM) {
-                if (!verbatim) out += ".nf\n";
+                if (!verbatim) out += ".PP\n.RS 4\n.nf\n";
                 verbatim = true;
-                out += Troff(line.text, true) + "\n";
+                out += TextLine(Troff(line.text, true));
             } else if (line.kind == ROW) {
                 std::vector<std::string> cells = Cells(line.text);
-                if (table)
-                    out += ".TP\n" + Troff(cells[0]) + "\n" + Troff(cells.size() > 1 ? cells[1] : "") + "\n";
+                if (table) {
+                    out += ".TP\n" + TextLine(Troff(cells[0], false, options));
+                    out += Filled(cells.size() > 1 ? cells[1] : "");
+                    started = true;
+                }
                 table = true; // the first row is the head, which a man page does without
             } else {
-                if (!paragraph && section.title != "NAME") out += ".PP\n";
-                paragraph = true;
-                out += Troff(line.text) + "\n";
+                paragraph += (paragraph.empty() ? "" : " ") + line.text;
             }
         }
-        if (verbatim) out += ".fi\n";
+        endParagraph();
+        if (verbatim) out += ".fi\n.RE\n";
     }
     return out;
 }
