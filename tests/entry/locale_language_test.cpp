@@ -60,19 +60,24 @@ const Case Cases[] = {
     {"window_all_empty", "", "", "", nullptr, WINDOW_PLAYERS_FILE, "en"},
     {"window_jv_is_no_ja", nullptr, nullptr, "jv_ID", nullptr, WINDOW_PLAYERS_FILE, "en"},
     // The player's file without a language follows the locale; one that names it wins.
-    {"window_file_without_language_ja", nullptr, nullptr, "ja_JP.UTF-8", NamesNone, WINDOW_PLAYERS_FILE, "ja"},
-    {"window_file_without_language_en", nullptr, nullptr, "en_US.UTF-8", NamesNone, WINDOW_PLAYERS_FILE, "en"},
+    {"window_file_without_language_ja", nullptr, nullptr, "ja_JP.UTF-8", NamesNone, WINDOW_PLAYERS_FILE,
+     "ja"},
+    {"window_file_without_language_en", nullptr, nullptr, "en_US.UTF-8", NamesNone, WINDOW_PLAYERS_FILE,
+     "en"},
     {"window_file_names_en_locale_ja", "ja_JP.UTF-8", nullptr, nullptr, NamesEn, WINDOW_PLAYERS_FILE, "en"},
     {"window_file_names_ja_locale_en", nullptr, nullptr, "en_US.UTF-8", NamesJa, WINDOW_PLAYERS_FILE, "ja"},
-    {"window_file_names_fr_locale_en", nullptr, nullptr, "en_US.UTF-8", NamesBadly, WINDOW_PLAYERS_FILE, "en"},
-    {"window_file_names_fr_locale_ja", nullptr, nullptr, "ja_JP.UTF-8", NamesBadly, WINDOW_PLAYERS_FILE, "ja"},
+    {"window_file_names_fr_locale_en", nullptr, nullptr, "en_US.UTF-8", NamesBadly, WINDOW_PLAYERS_FILE,
+     "en"},
+    {"window_file_names_fr_locale_ja", nullptr, nullptr, "ja_JP.UTF-8", NamesBadly, WINDOW_PLAYERS_FILE,
+     "ja"},
     // The same through --config.
     {"config_without_language_en", nullptr, nullptr, "en_US.UTF-8", NamesNone, WINDOW_CONFIG, "en"},
     {"config_without_language_ja", nullptr, "ja_JP.UTF-8", nullptr, NamesNone, WINDOW_CONFIG, "ja"},
     {"config_names_ja_locale_en", "en_US.UTF-8", nullptr, nullptr, NamesJa, WINDOW_CONFIG, "ja"},
     {"config_names_en_locale_ja", nullptr, nullptr, "ja_JP.UTF-8", NamesEn, WINDOW_CONFIG, "en"},
     // Headless never asks the locale: the katakana, unless --config names the language.
-    {"headless_no_file_locale_en", "en_US.UTF-8", "en_US.UTF-8", "en_US.UTF-8", nullptr, HEADLESS_CONFIG, "ja"},
+    {"headless_no_file_locale_en", "en_US.UTF-8", "en_US.UTF-8", "en_US.UTF-8", nullptr, HEADLESS_CONFIG,
+     "ja"},
     {"headless_no_file_no_locale", nullptr, nullptr, nullptr, nullptr, HEADLESS_CONFIG, "ja"},
     {"headless_file_without_language", nullptr, nullptr, "en_US.UTF-8", NamesNone, HEADLESS_CONFIG, "ja"},
     {"headless_file_names_en", nullptr, nullptr, "ja_JP.UTF-8", NamesEn, HEADLESS_CONFIG, "en"},
@@ -159,7 +164,9 @@ TEST_P(LocaleLanguageTest, TheLanguageIsTheFilesOrTheLocalesInAWindowOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocaleLanguageTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A recording keeps its language, and its replay shows it under any locale: the pictures match
 // (a replay whose lines changed would diverge).

@@ -33,8 +33,8 @@ TEST(ManPage, HasThePlayersSectionsAndNoneOfTheDevelopersThings) {
         EXPECT_NE(found, std::string::npos) << section << " missing or out of order";
         if (found != std::string::npos) at = found;
     }
-    for (const char* developers : {"MORVELIN_FRAME_LOG", "MORVELIN_RSS_LOG", "MORVELIN_RENDERER", "10,000",
-                                   "FRAME down", "kp1"})
+    for (const char* developers :
+         {"MORVELIN_FRAME_LOG", "MORVELIN_RSS_LOG", "MORVELIN_RENDERER", "10,000", "FRAME down", "kp1"})
         EXPECT_EQ(page.find(developers), std::string::npos) << developers << " belongs in docs/testing.md";
     for (const char* shown : {"Alt+Enter", "F12", "gamepad", "~/.config/morvelin/morvelin.ini",
                               "~/.local/share/morvelin", "MorBest.dat", "LC_MESSAGES", ".SY morvelin"})

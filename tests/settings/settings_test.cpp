@@ -238,8 +238,8 @@ TEST(SettingsFile, TheLocalesLanguageIsTheFirstVariableSetAndNotEmpty) {
         {"", nullptr, "", LANGUAGE_EN},
     };
     for (const auto& l : Locales) {
-        SCOPED_TRACE(std::string(l.lcAll ? l.lcAll : "(unset)") + " " + (l.lcMessages ? l.lcMessages : "(unset)") +
-                     " " + (l.lang ? l.lang : "(unset)"));
+        SCOPED_TRACE(std::string(l.lcAll ? l.lcAll : "(unset)") + " " +
+                     (l.lcMessages ? l.lcMessages : "(unset)") + " " + (l.lang ? l.lang : "(unset)"));
         EXPECT_EQ(LocaleLanguage(l.lcAll, l.lcMessages, l.lang), l.language);
     }
 }

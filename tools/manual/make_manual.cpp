@@ -83,7 +83,9 @@ std::string Troff(const std::string& text, bool allCode = false, bool values = f
     std::string out;
     bool code = allCode;
     auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    auto word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '`' && !allCode) {
@@ -187,7 +189,8 @@ std::string Synopsis(const std::string& usage) {
     // A value goes with its option.
     std::vector<std::string> joined;
     for (const std::string& p : parts) {
-        bool value = !joined.empty() && p.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+        bool value =
+            !joined.empty() && p.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
         if (value)
             joined.back() += " " + p;
         else
@@ -231,7 +234,9 @@ std::string Synopsis(const std::string& usage) {
             // The values, in italics.
             std::string withValues;
             for (size_t k = 0; k < text.size(); ++k) {
-                if (text[k] >= 'A' && text[k] <= 'Z' && (k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '\\'))) {
+                if (text[k] >= 'A' && text[k] <= 'Z' &&
+                    (k == 0 ||
+                     !(std::isalnum(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '\\'))) {
                     size_t end = k;
                     while (end < text.size() && text[end] >= 'A' && text[end] <= 'Z')
                         ++end;
