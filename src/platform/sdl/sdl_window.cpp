@@ -512,7 +512,12 @@ bool SdlCreateWindow() {
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
     if (SDL_strcmp(RendererAskedFor(), "auto") == 0 && !(driver && *driver) && GraphicsDeviceExists())
         StartGlProbe();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // Probing the video drivers, SDL's Wayland says on standard error what it lacks even when X
+    // answers; the failure, if any, is said once, by the game.
+    HoldStandardErrorAside();
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    RestoreStandardError();
+    if (failed != 0) return false;
     // Without a screen SDL falls back to drawing nowhere; the game would run unseen forever.
     // That is no display, unless the player asked for such a driver by name.
     const char* video = SDL_GetCurrentVideoDriver();
