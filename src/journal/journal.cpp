@@ -421,6 +421,19 @@ uint32_t Ticks() {
     return value;
 }
 
+// The frame wait sleeps until a tick of the game's clock, which replaying in the window is the
+// recorded one: the moment is the machine's instant at which the pace reaches it.
+void SleepUntilTick(uint32_t tick) {
+    if (J.mode != Mode::Replay || VirtualClock()) {
+        Wrapper.inner->sleepUntilTick(tick);
+        return;
+    }
+    if (J.skipping || J.stopAsked || !J.paced) return;
+    uint32_t due = tick - J.paceRecorded;
+    if (due > 0x7FFFFFFFu) return; // long gone
+    Wrapper.inner->sleepUntilTick(J.paceReal + due / J.paceTimes);
+}
+
 // End pressed: on the title, to the first game; past it, to a little before the match that made
 // the best (the last best mark). Nothing when the replay raised no best or is there already.
 void AimAtBest() {
@@ -589,6 +602,7 @@ void InstallJournal() {
     Wrapper.table.ticks = Ticks;
     Wrapper.table.localSeconds = LocalSeconds;
     Wrapper.table.pump = Pump;
+    Wrapper.table.sleepUntilTick = SleepUntilTick;
     Wrapper.table.present = Present;
     InstallBackend(&Wrapper.table);
     SetInputGate(Gate);
