@@ -52,11 +52,14 @@ TEST_P(StartupNoiseTest, StandardErrorHasOneLine) {
     }
     std::string dir = MakeTempDir();
     std::filesystem::create_directories(dir + "/config");
-    std::vector<std::string> environment = {
-        "XDG_CONFIG_HOME=" + dir + "/config", "DISPLAY=" + display.name, "WAYLAND_DISPLAY=",
-        "SDL_AUDIODRIVER=" + std::string(c.audio), "SDL_RENDER_DRIVER=software",
-        "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) + "/tests/lsan.supp:print_suppressions=0",
-        "MORVELIN_FRAME_LOG=" + dir + "/frames.log"};
+    std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + dir + "/config",
+                                            "DISPLAY=" + display.name,
+                                            "WAYLAND_DISPLAY=",
+                                            "SDL_AUDIODRIVER=" + std::string(c.audio),
+                                            "SDL_RENDER_DRIVER=software",
+                                            "LSAN_OPTIONS=suppressions=" + std::string(MORVELIN_SOURCE_DIR) +
+                                                "/tests/lsan.supp:print_suppressions=0",
+                                            "MORVELIN_FRAME_LOG=" + dir + "/frames.log"};
     Child game;
     ASSERT_TRUE(StartChild(MORVELIN_EXE, {"--window=1"}, dir, environment, dir + "/out.txt", dir + "/err.txt",
                            &game));
