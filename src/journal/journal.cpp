@@ -49,6 +49,9 @@ constexpr int PUMP_MESSAGES_MAX = 10000;
 constexpr long FLUSH_EVERY_NS = 900000000L; // checked at every frame: at least once a second
 // Room for the memory copy, from which the best match's replay is written: days of play.
 constexpr size_t MEMORY_COPY_ROOM = 64u << 20;
+// Past the title, the skip lands this many frames before the frame that raised the best: some
+// half a minute of the window's pace, about the length of a match.
+constexpr uint32_t SKIP_LEAD_FRAMES = 2400;
 
 struct Journal {
     Mode mode;
@@ -92,6 +95,14 @@ struct Journal {
     bool paced;
     uint32_t paceRecorded;
     uint32_t paceReal;
+    bool fast;
+    uint32_t paceTimes; // 1, or REPLAY_FAST_TIMES while the watcher holds its key
+    // The watcher's skip: played without waiting, every frame still checked, until the title ends
+    // (the first reading of the local seconds, which the title never makes) or a frame.
+    bool secondsRead;
+    bool skipping;
+    bool skipToGame;
+    uint32_t skipTo;
     // Since the last frame shown: what a frame wait may take before the replay is past belief.
     uint32_t frameReadings;
     uint32_t framePumps;
@@ -381,25 +392,63 @@ uint32_t Ticks() {
         Wrapper.inner->setTicks(value);
         return value;
     }
-    // In the window, at the pace of the recording: each reading waits for its moment.
+    // In the window, at the pace of the recording (or a multiple of it while the watcher asks):
+    // each reading waits for its moment. Skipping, none waits.
+    if (J.skipping) {
+        J.paced = false;
+        return value;
+    }
     uint32_t (*real)() = Wrapper.inner->ticks;
-    if (!J.paced || value - J.paceRecorded > 0x7FFFFFFFu) {
+    uint32_t times = J.fast ? REPLAY_FAST_TIMES : 1;
+    if (!J.paced || times != J.paceTimes || value - J.paceRecorded > 0x7FFFFFFFu) {
         J.paced = true;
+        J.paceTimes = times;
         J.paceRecorded = value;
         J.paceReal = real();
     }
-    uint32_t due = value - J.paceRecorded;
-    while (!J.stopAsked && real() - J.paceReal < due) {
+    uint64_t due = value - J.paceRecorded;
+    auto passed = [&] { return uint64_t(real() - J.paceReal) * times; };
+    while (!J.stopAsked && passed() < due) {
         // Far ahead (a pause in the recording): no waiting longer than a second at a time.
-        if (due - (real() - J.paceReal) > 1000) break;
+        if (due - passed() > 1000) break;
         Wrapper.inner->sleep(1);
     }
     // Far behind (the machine stalled): the recording's pace is taken up from here.
-    if (real() - J.paceReal > due + 250) {
+    if (passed() > due + 250) {
         J.paceRecorded = value;
         J.paceReal = real();
     }
     return value;
+}
+
+// The frame wait sleeps until a tick of the game's clock, which replaying in the window is the
+// recorded one: the moment is the machine's instant at which the pace reaches it.
+void SleepUntilTick(uint32_t tick) {
+    if (J.mode != Mode::Replay || VirtualClock()) {
+        Wrapper.inner->sleepUntilTick(tick);
+        return;
+    }
+    if (J.skipping || J.stopAsked || !J.paced) return;
+    uint32_t due = tick - J.paceRecorded;
+    if (due > 0x7FFFFFFFu) return; // long gone
+    Wrapper.inner->sleepUntilTick(J.paceReal + due / J.paceTimes);
+}
+
+// End pressed: on the title, to the first game; past it, to a little before the match that made
+// the best (the last best mark). Nothing when the replay raised no best or is there already.
+void AimAtBest() {
+    if (!J.secondsRead) {
+        J.skipping = true;
+        J.skipToGame = true;
+        return;
+    }
+    if (J.data.bests.empty()) return;
+    uint32_t best = J.data.bests.back().frames;
+    uint32_t target = best > SKIP_LEAD_FRAMES ? best - SKIP_LEAD_FRAMES : 0;
+    if (target <= J.frames) return;
+    J.skipping = true;
+    J.skipToGame = false;
+    J.skipTo = target;
 }
 
 int LocalSeconds() {
@@ -410,6 +459,8 @@ int LocalSeconds() {
     }
     int seconds = J.cursor.seconds;
     if (!J.exhausted && !ReplayNextSeconds(&J.cursor, &seconds)) J.exhausted = true;
+    J.secondsRead = true;
+    if (J.skipping && J.skipToGame) J.skipping = false;
     return seconds;
 }
 
@@ -424,7 +475,14 @@ void Pump() {
     }
     // The window stays alive and listens for ESC and the close command; nothing else of the
     // player's reaches the game. Headless, the script has no say.
-    if (!VirtualClock()) Wrapper.inner->pump();
+    if (!VirtualClock()) {
+        Wrapper.inner->pump();
+        if (Wrapper.inner->watchReplay) {
+            int wish = Wrapper.inner->watchReplay(J.frames, J.data.frames);
+            J.fast = (wish & REPLAY_WISH_FAST) != 0;
+            if (wish & REPLAY_WISH_TO_BEST) AimAtBest();
+        }
+    }
     int count = 0;
     if (!J.stopAsked && !J.exhausted && !ReplayNextPump(&J.cursor, &count)) J.exhausted = true;
     if (!J.stopAsked && ++J.framePumps > REPLAY_FRAME_READINGS_MAX)
@@ -470,6 +528,7 @@ void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palett
     J.frameReadings = 0;
     J.framePumps = 0;
     J.frameClock = J.lastClock;
+    if (J.skipping && !J.skipToGame && J.frames >= J.skipTo) J.skipping = false;
     if (J.stopAsked) return;
     uint32_t recorded = 0;
     if (!ReplayNextFrame(&J.cursor, &recorded)) {
@@ -543,6 +602,7 @@ void InstallJournal() {
     Wrapper.table.ticks = Ticks;
     Wrapper.table.localSeconds = LocalSeconds;
     Wrapper.table.pump = Pump;
+    Wrapper.table.sleepUntilTick = SleepUntilTick;
     Wrapper.table.present = Present;
     InstallBackend(&Wrapper.table);
     SetInputGate(Gate);

@@ -44,7 +44,17 @@ struct PlatformBackend {
     bool (*soundInfo)(SoundDeviceInfo* info);
     // Why the last start-up step failed, for the warning beside the message box ("" when unknown).
     const char* (*lastError)();
+    // Watching a replay in the window: told the frame shown and the replay's frames (for the
+    // title), answers what the watcher asks of the pace (the REPLAY_WISH bits). Null where nobody
+    // watches (headless); the back-ends that never show a replay leave it so.
+    int (*watchReplay)(uint32_t frame, uint32_t frames) = nullptr;
 };
+
+// The watcher's wishes: eight times the recorded pace while the key is held, and, once a press,
+// a skip to the match that made the best.
+constexpr int REPLAY_WISH_FAST = 1;
+constexpr int REPLAY_WISH_TO_BEST = 2;
+constexpr uint32_t REPLAY_FAST_TIMES = 8;
 
 // The table in force: a null back-end (no window, screen or sound; a clock standing at 0) until
 // a back-end is chosen, then the chosen one, or a wrapper around it.

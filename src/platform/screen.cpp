@@ -4,11 +4,14 @@
 #include "platform/frame_log.h"
 #include "platform/palette_convert.h"
 #include "platform/warn.h"
+#include "platform/window.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+char StartFailure[256]; // why the screen could not open, until the box says it
 
 // The picture last shown: the page on screen itself (the display draws into the other page until
 // the next flip), or a copy of the blanking flips, whose pages go away after them. Its RGB form
@@ -48,7 +51,10 @@ const uint8_t* ShownPictureRgb() {
 
 bool OpenScreen(int width, int height) {
     if (!Backend().openScreen(width, height)) {
-        Warn("cannot open the screen: %s", Backend().lastError());
+        // The window's failure is the cause, when it failed; the box that follows says it.
+        const char* cause = PlatformWindowFailure();
+        std::snprintf(StartFailure, sizeof StartFailure, "%s", cause[0] ? cause : Backend().lastError());
+        if (!StartFailure[0]) std::snprintf(StartFailure, sizeof StartFailure, "cannot open the screen");
         return false;
     }
     OpenFrameLog();
@@ -79,7 +85,14 @@ void CloseScreen() {
     CloseFrameLog();
 }
 
+// The original's box; on standard error too when no box can be shown, or when a start-up
+// failure is its cause: one line, the cause first, then the box's text.
 void ShowMessageBox(const char* text, const char* caption) {
-    if (Backend().messageBox(text, caption)) return;
-    Warn("%s: %s", caption, text);
+    bool shown = Backend().messageBox(text, caption);
+    if (StartFailure[0]) {
+        Warn("%s: %s", StartFailure, text);
+        StartFailure[0] = '\0';
+    } else if (!shown) {
+        Warn("%s: %s", caption, text);
+    }
 }

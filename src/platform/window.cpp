@@ -2,12 +2,22 @@
 #include "platform/window.h"
 
 #include "platform/backend.h"
-#include "platform/warn.h"
+#include <cstdio>
+
+namespace {
+char WindowFailure[256]; // why the window could not open, said once with the box that follows
+}
 
 bool OpenPlatformWindow() {
+    WindowFailure[0] = '\0';
     if (Backend().createWindow()) return true;
-    Warn("cannot open the window: %s", Backend().lastError());
+    std::snprintf(WindowFailure, sizeof WindowFailure, "%s", Backend().lastError());
+    if (!WindowFailure[0]) std::snprintf(WindowFailure, sizeof WindowFailure, "cannot open the window");
     return false;
+}
+
+const char* PlatformWindowFailure() {
+    return WindowFailure;
 }
 
 void ClosePlatformWindow() {

@@ -7,8 +7,11 @@
 using WindowHandle = int; // 0: no window
 
 // Opens the back-end's window (borderless and covering the screen, or an ordinary window, as the
-// options say); false, with a warning saying why, when there is none.
+// options say); false when there is none.
 bool OpenPlatformWindow();
+// Why the last OpenPlatformWindow failed ("" when it did not): the screen's failure that follows
+// says it, in one line with the original's box text.
+const char* PlatformWindowFailure();
 void ClosePlatformWindow();
 void HideMousePointer();
 

@@ -404,7 +404,9 @@ class ReplayWindowTest : public ::testing::Test {
             WindowGameEnvironment(display, "dummy", dir.path + "/config", dir.path + "/" + log);
         ASSERT_TRUE(StartChild(MORVELIN_EXE, args, dir.path, environment, dir.path + "/out.txt",
                                dir.path + "/err.txt", &game));
-        ASSERT_FALSE(WaitForWindow(display, "Morvelin", 60000).empty()) << ReadFile(dir.path + "/err.txt");
+        // Watching a replay, the title says the frame of how many.
+        ASSERT_FALSE(WaitForWindow(display, "Morvelin( - replay, frame [0-9]+ of [0-9]+)?", 60000).empty())
+            << ReadFile(dir.path + "/err.txt");
     }
     void Type(const char* keysym) { ASSERT_TRUE(HoldKey(display, keysym)) << keysym; }
     XDisplay display;

@@ -15,7 +15,9 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -53,6 +55,8 @@ struct SdlSound {
 
 SdlSound Sound;
 
+int HeldStandardError = -1; // the real standard error while it is held aside
+
 // The audio thread runs ahead of everything else a busy machine runs, as a desktop's sound
 // clients do: real-time when RealtimeKit gave it that or the system lets us take it ourselves,
 // else at the highest priority an ordinary thread may have. Runs on the audio thread itself.
@@ -87,14 +91,9 @@ bool DriverCanAppear() {
     return false;
 }
 
-// The audio subsystem starts afresh with each output: a sound server's connection dies with the
-// server, and only a new start of the driver makes a new one. `driver` null: SDL's own choice
-// (SDL_AUDIODRIVER, or every driver in turn).
-bool StartOutput(const char* driver) {
-    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
-    int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (failed != 0) return false;
+// The driver and the device, SDL's choice of driver where no hint names one.
+bool StartDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // SDL's audio thread asks RealtimeKit for a real-time slot as it starts, where a desktop
     // offers one; the first callback makes up for it where none answers.
     SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
@@ -115,6 +114,19 @@ bool StartOutput(const char* driver) {
     return true;
 }
 
+// The audio subsystem starts afresh with each output: a sound server's connection dies with the
+// server, and only a new start of the driver makes a new one. `driver` null: SDL's own choice
+// (SDL_AUDIODRIVER, or every driver in turn). What the drivers' libraries print on the way is
+// held aside: the game's own line says what failed.
+bool StartOutput(const char* driver) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    HoldStandardErrorAside();
+    bool started = StartDevice();
+    RestoreStandardError();
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return started;
+}
+
 void StopOutput() {
     if (Sound.device == 0) return;
     SDL_CloseAudioDevice(Sound.device); // waits for a callback under way, then no more come
@@ -124,12 +136,30 @@ void StopOutput() {
 
 } // namespace
 
+void HoldStandardErrorAside() {
+    if (HeldStandardError >= 0) return;
+    std::fflush(stderr);
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    HeldStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (HeldStandardError >= 0) dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+}
+
+void RestoreStandardError() {
+    if (HeldStandardError < 0) return;
+    std::fflush(stderr);
+    dup2(HeldStandardError, STDERR_FILENO);
+    close(HeldStandardError);
+    HeldStandardError = -1;
+}
+
 bool SdlOpenSound() {
     if (!DriverCanAppear()) return false;
     Sound.wanted = true;
     Sound.lostDriver[0] = '\0';
     if (!StartOutput(nullptr))
-        Warn("no sound output yet (%s); the game starts silent and keeps looking", SDL_GetError());
+        Warn("%s: no sound output yet; the game starts silent and keeps looking", SDL_GetError());
     Sound.nextTry = SDL_GetTicks() + RETRY_MS;
     return true;
 }

@@ -10,5 +10,10 @@ void SdlCloseSound();
 void SdlLockSound();
 void SdlUnlockSound();
 bool SdlSoundInfo(SoundDeviceInfo* info); // false while no output answers
+// Standard error held aside (pointed at /dev/null) while SDL probes a driver whose library
+// prints its own failures there (alsa-lib's eight "ALSA lib" lines): the game says the failure
+// in one line of its own, with SDL_GetError. Only around those calls, on the game's thread.
+void HoldStandardErrorAside();
+void RestoreStandardError();
 // From the frame loop's pump: notices an output that went away and tries the default one again.
 void SdlKeepSoundAlive();

@@ -92,6 +92,14 @@ struct SdlState {
     bool numLockNoted;
     bool noticeShown;
     uint32_t noticeUntil;
+    // Watching a replay: the frame of how many, in the title a few times a second, and the
+    // watcher's keys, which never reach the game (Tab held: faster; End: to the best match).
+    bool watching;
+    uint32_t watchFrame;
+    uint32_t watchFrames;
+    uint32_t watchTitleAt;
+    bool fastHeld;
+    bool skipAsked;
 };
 
 SdlState Sdl;
@@ -105,6 +113,9 @@ constexpr const char* WINDOW_CLASS = "morvelin";
 constexpr const char* NUM_LOCK_TITLE = "Morvelin - Num Lock is off: the keypad does not throw";
 // How long the title says what F12 did.
 constexpr uint32_t NOTICE_MS = 2000;
+// A replay's frame count in the title: often enough to read as moving, seldom enough to cost the
+// window manager nothing.
+constexpr uint32_t WATCH_TITLE_MS = 250;
 // Room left above the first window for the window manager's title bar and frame, which SDL can
 // measure only once the window is shown: a 3 x window (720 px high) on a 768 px screen would
 // reach under the panel or off the screen.
@@ -113,7 +124,15 @@ constexpr int FRAME_ALLOWANCE = 64;
 uint32_t SdlTicks();
 
 void ShowTitle() {
-    if (Sdl.window) SDL_SetWindowTitle(Sdl.window, Sdl.numLockNoted ? NUM_LOCK_TITLE : WINDOW_TITLE);
+    if (!Sdl.window) return;
+    if (Sdl.watching) {
+        char title[96];
+        std::snprintf(title, sizeof title, "%s - replay, frame %u of %u", WINDOW_TITLE, Sdl.watchFrame,
+                      Sdl.watchFrames);
+        SDL_SetWindowTitle(Sdl.window, title);
+        return;
+    }
+    SDL_SetWindowTitle(Sdl.window, Sdl.numLockNoted ? NUM_LOCK_TITLE : WINDOW_TITLE);
 }
 
 // A word in the title for NOTICE_MS; the title as it was comes back in the pump.
@@ -493,7 +512,12 @@ bool SdlCreateWindow() {
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
     if (SDL_strcmp(RendererAskedFor(), "auto") == 0 && !(driver && *driver) && GraphicsDeviceExists())
         StartGlProbe();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // Probing the video drivers, SDL's Wayland says on standard error what it lacks even when X
+    // answers; the failure, if any, is said once, by the game.
+    HoldStandardErrorAside();
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    RestoreStandardError();
+    if (failed != 0) return false;
     // Without a screen SDL falls back to drawing nowhere; the game would run unseen forever.
     // That is no display, unless the player asked for such a driver by name.
     const char* video = SDL_GetCurrentVideoDriver();
@@ -512,6 +536,9 @@ bool SdlCreateWindow() {
     Sdl.windowedHeight = 0;
     Sdl.numLockNoted = false;
     Sdl.noticeShown = false;
+    Sdl.watching = false;
+    Sdl.fastHeld = false;
+    Sdl.skipAsked = false;
     int scale = Platform().windowScale;
     if (scale > 0) {
         scale = WindowScaleFor(display, scale, Platform().windowScaleNamed);
@@ -586,6 +613,37 @@ void SdlSleep(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
 }
 
+// The watcher's keys while a replay plays: true when the key was one of them.
+bool WatcherKey(const SDL_KeyboardEvent& key) {
+    if (!Sdl.watching) return false;
+    if (key.keysym.scancode == SDL_SCANCODE_TAB) {
+        Sdl.fastHeld = key.type == SDL_KEYDOWN;
+        return true;
+    }
+    if (key.keysym.scancode == SDL_SCANCODE_END) {
+        if (key.type == SDL_KEYDOWN && !key.repeat) Sdl.skipAsked = true;
+        return true;
+    }
+    return false;
+}
+
+// Called by the journal at every pump of a replay in the window.
+int SdlWatchReplay(uint32_t frame, uint32_t frames) {
+    if (!Sdl.window) return 0;
+    Sdl.watchFrame = frame;
+    Sdl.watchFrames = frames;
+    uint32_t now = SdlTicks();
+    if (!Sdl.watching || (!Sdl.noticeShown && now - Sdl.watchTitleAt >= WATCH_TITLE_MS)) {
+        Sdl.watching = true;
+        Sdl.watchTitleAt = now;
+        if (!Sdl.noticeShown) ShowTitle();
+    }
+    int wish = Sdl.fastHeld ? REPLAY_WISH_FAST : 0;
+    if (Sdl.skipAsked) wish |= REPLAY_WISH_TO_BEST;
+    Sdl.skipAsked = false;
+    return wish;
+}
+
 // What the focus filter needs to know of an event.
 SeenInput SeenOf(const SDL_Event& event) {
     switch (event.type) {
@@ -609,6 +667,8 @@ void HandleEvent(const SDL_Event& event) {
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) PushInputEvent(InputKind::Close, GameKey::None);
+        // Tab's release may never come without the focus.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Sdl.fastHeld = false;
         // An uncovered or resized window needs its border again.
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -618,6 +678,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP: {
         const SDL_Keysym& key = event.key.keysym;
         bool down = event.type == SDL_KEYDOWN;
+        if (WatcherKey(event.key)) break;
         if (key.scancode == SDL_SCANCODE_F4 && (key.mod & KMOD_ALT)) {
             if (down) PushInputEvent(InputKind::Close, GameKey::None);
             break;
@@ -757,6 +818,7 @@ const PlatformBackend SdlBackend = {
     SdlUnlockSound,
     SdlSoundInfo,
     SdlLastError,
+    SdlWatchReplay,
 };
 
 const VirtualPad SdlVirtualPad = {AttachVirtualGamepad, SetVirtualGamepadButton, DetachVirtualGamepad,
