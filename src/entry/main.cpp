@@ -46,7 +46,11 @@ Settings ReadSettings(const PlatformOptions& options) {
     }
     for (const std::string& problem : problems)
         Warn("%s", problem.c_str());
+#ifndef __EMSCRIPTEN__
+    // A window speaks the player's language; the page has no locale of the player's (its C
+    // library's is its own) and keeps the default.
     if (!settings.languageNamed && !options.headless) settings.language = LocaleLanguageOfEnvironment();
+#endif
     return settings;
 }
 
