@@ -6,7 +6,7 @@
 # Takes about two minutes; the load figures keep every core busy for half a minute.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
+sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libxxhash-dev libx11-dev libxext-dev \
     libxrender-dev libbenchmark-dev xvfb xdotool stress-ng
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVELIN_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
