@@ -1,7 +1,8 @@
-// What recording costs a frame: the digest of the picture shown and the notes of one frame's
+// What recording costs a frame: the digest of the picture shown (each version's, side by side:
+// 1 the four-lane multiply hash, 2 XXH3, which new recordings take) and the notes of one frame's
 // readings as the frame wait makes them (the music's and the frame's clock readings, 13 turns of
-// pump and clock), with a flush every 77 frames (a second), into a file. Reported per frame and
-// as a share of the 13 ms frame.
+// pump and clock), with a flush every 77 frames (a second), into a file. Reported per frame, as
+// bytes a second of the digest and as a share of the 13 ms frame.
 #include "replay/replay_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -29,14 +30,16 @@ std::vector<uint8_t> Picture() {
 }
 
 void BM_PictureDigest(benchmark::State& state) {
+    const int version = int(state.range(0));
     std::vector<uint8_t> indices = Picture(), palette(1024, 40);
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            PictureDigest(indices.data(), indices.size(), palette.data(), palette.size()));
+            PictureDigest(version, indices.data(), indices.size(), palette.data(), palette.size()));
     state.counters["share_of_frame_pct"] = ShareOfFrame(start, state);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(indices.size() + palette.size()));
 }
-BENCHMARK(BM_PictureDigest);
+BENCHMARK(BM_PictureDigest)->Arg(1)->Arg(2);
 
 void BM_RecordOneFrame(benchmark::State& state) {
     std::vector<uint8_t> indices = Picture(), palette(1024, 40);
@@ -49,7 +52,8 @@ void BM_RecordOneFrame(benchmark::State& state) {
         ReplayNoteClock(w, clock);
         ReplayNoteClock(w, clock);
         indices[frame % indices.size()] ^= 1; // every picture a new one
-        ReplayNoteFrame(w, PictureDigest(indices.data(), indices.size(), palette.data(), palette.size()));
+        ReplayNoteFrame(w, PictureDigest(REPLAY_FORMAT_VERSION, indices.data(), indices.size(),
+                                         palette.data(), palette.size()));
         for (int turn = 0; turn < 13; ++turn) {
             ReplayNotePump(w, nullptr, nullptr, 0);
             ReplayNoteClock(w, ++clock);

@@ -6,7 +6,7 @@
 # Takes about two minutes; the load figures keep every core busy for half a minute.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libx11-dev libxext-dev \
+sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libxxhash-dev libx11-dev libxext-dev \
     libxrender-dev libbenchmark-dev xvfb xdotool stress-ng
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVELIN_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" >/dev/null
@@ -24,6 +24,9 @@ run() { # name, command...
 }
 
 run match "$bench/game_bench"
+if [ -n "$other" ]; then
+    run other-match env MORVELIN_BENCH_PROGRAM="$other" "$bench/game_bench"
+fi
 run journal "$bench/journal_bench"
 run draw "$bench/frame_draw_bench"
 run software "$bench/window_pacing" --software
@@ -46,10 +49,21 @@ window() { # name: cpu, server cpu, median, p99, max, rss, start
         "$(field "$1" "frame interval" 4) / $(field "$1" "frame interval" 8) / $(field "$1" "min .* max" 9) ms |" \
         "$(field "$1" "peak memory" 4) MiB | $(field "$1" "first frame, real window" 8) ms"
 }
-fps=$(awk '/frames_per_s=/ { for (i = 1; i <= NF; ++i) if ($i ~ /^frames_per_s=/) { sub("frames_per_s=", "", $i); print $i; exit } }' "$out/match.txt")
+counter() { # file, benchmark line, counter name
+    [ -f "$out/$1.txt" ] && awk -v c="$3=" "/$2/ { for (i = 1; i <= NF; ++i) if (index(\$i, c) == 1) { sub(c, \"\", \$i); print \$i; exit } }" "$out/$1.txt" || echo "-"
+}
+match() { # file: frames/s and processor us a frame of each run
+    for run in "0\/0\/" "2\/0\/" "0\/46200" "2\/46200"; do
+        printf '%s/s %s us | ' "$(counter "$1" "BM_WholeMatch\/$run" frames_per_s)" "$(counter "$1" "BM_WholeMatch\/$run" cpu_us_per_frame)"
+    done
+    echo
+}
 echo "== summary"
-echo "headless whole match with music      $fps frames/s (target at least 30k)"
-echo "recording, share of a 13 ms frame    $(field journal "BM_RecordOneFrame" 7)"
+echo "headless frames/s, processor us a frame: match | its replay verified | 10-minute session | its replay verified"
+echo "  ours                  $(match match)"
+[ -n "$other" ] && echo "  other build           $(match other-match)"
+echo "picture digest (version 1 / 2)       $(field journal "BM_PictureDigest\/1" 2) / $(field journal "BM_PictureDigest\/2" 2) ns"
+echo "recording a frame                    $(field journal "BM_RecordOneFrame" 2) ns (target at most 3000)"
 grep -A4 "^ours against SDL" "$out/draw.txt"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"

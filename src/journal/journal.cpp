@@ -58,6 +58,7 @@ struct Journal {
     bool keepBestReplay = true;
     ReplayStart start;
     uint32_t frames;
+    int digestVersion; // the replay format whose picture digest the frames take
     // Recording.
     ReplayWriter* writer;
     int fd;
@@ -312,6 +313,7 @@ bool StartRecording(const char* path, std::string* error) {
     }
     J.start = ReplayStart{};
     J.start.version = MORVELIN_VERSION;
+    J.digestVersion = REPLAY_FORMAT_VERSION;
     J.mode = Mode::Record;
     clock_gettime(CLOCK_MONOTONIC, &J.lastFlush);
     return true;
@@ -333,6 +335,8 @@ bool StartReplay(const char* path, std::string* error) {
         return false;
     }
     J.start = std::move(J.data.start);
+    // An older file's pictures are checked with its own digest.
+    J.digestVersion = J.data.formatVersion;
     // Another version may draw or play otherwise: said at once, in case the replay diverges. The
     // version is the file's own text: quoted, so that it cannot speak to the terminal.
     if (J.start.version != MORVELIN_VERSION)
@@ -502,7 +506,7 @@ void Pump() {
 }
 
 void FrameShown(const uint8_t* indices, size_t indexCount, const uint8_t* palette, size_t paletteBytes) {
-    uint32_t digest = PictureDigest(indices, indexCount, palette, paletteBytes);
+    uint32_t digest = PictureDigest(J.digestVersion, indices, indexCount, palette, paletteBytes);
     ++J.frames;
     if (J.mode == Mode::Record) {
         if (!J.startWritten) {

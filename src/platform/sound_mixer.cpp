@@ -91,6 +91,23 @@ void MixBuffer(MixerBuffer& buffer, int32_t* acc, uint32_t frames) {
     }
 }
 
+// What MixBuffer leaves of one buffer after `frames` frames, at once: a sound played once stops
+// at its end, rewound; a loop wraps as often as it must.
+void AdvanceBuffer(MixerBuffer& buffer, uint32_t frames) {
+    uint32_t left = buffer.length - buffer.position;
+    if (frames < left) {
+        buffer.position += frames;
+        return;
+    }
+    buffer.position = 0;
+    if (!buffer.looping || buffer.length == 0) {
+        // An empty loop stays where it is; the mix would turn on it for ever.
+        if (!buffer.looping) buffer.playing = false;
+        return;
+    }
+    buffer.position = (frames - left) % buffer.length;
+}
+
 } // namespace
 
 void MixerGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right) {
@@ -181,6 +198,12 @@ SoundBufferState MixerQuery(SoundBufferId id) {
     if (!buffer) return SoundBufferState{};
     return SoundBufferState{true,           buffer->playing, buffer->looping, buffer->position,
                             buffer->length, buffer->volume,  buffer->pan};
+}
+
+void MixerAdvance(uint32_t frames) {
+    if (frames == 0) return;
+    for (MixerBuffer& buffer : Buffers)
+        if (buffer.playing) AdvanceBuffer(buffer, frames);
 }
 
 void MixStereo(int16_t* out, uint32_t frames) {

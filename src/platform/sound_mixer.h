@@ -33,3 +33,6 @@ void MixerGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right);
 // Writes `frames` stereo frames (left, right) of everything sounding and moves every sounding
 // buffer on by as much; a buffer played once stops at its end and rewinds.
 void MixStereo(int16_t* out, uint32_t frames);
+// Moves every sounding buffer on by `frames` exactly as MixStereo would, summing nothing: the
+// sound nobody hears (a headless run without --audio) still plays out its positions and ends.
+void MixerAdvance(uint32_t frames);

@@ -395,9 +395,12 @@ ReplayLoad ReadSource(const Source& source, ReplayData* out, std::string* error)
         return ReplayLoad::Damaged;
     }
     std::string version = line.substr(name.size());
-    if (version != std::to_string(REPLAY_FORMAT_VERSION)) {
-        *error = "replay format version " + ReplayQuoted(version) + "; this game reads version " +
-                 std::to_string(REPLAY_FORMAT_VERSION);
+    int formatVersion = 0;
+    for (int known = REPLAY_FORMAT_OLDEST; known <= REPLAY_FORMAT_VERSION; ++known)
+        if (version == std::to_string(known)) formatVersion = known;
+    if (formatVersion == 0) {
+        *error = "replay format version " + ReplayQuoted(version) + "; this game reads versions " +
+                 std::to_string(REPLAY_FORMAT_OLDEST) + " to " + std::to_string(REPLAY_FORMAT_VERSION);
         return ReplayLoad::Damaged;
     }
     size_t sizes[STREAM_COUNT];
@@ -409,6 +412,7 @@ ReplayLoad ReadSource(const Source& source, ReplayData* out, std::string* error)
         *error = "the file changed while it was read";
         return ReplayLoad::Damaged;
     }
+    out->formatVersion = formatVersion;
     return load;
 }
 

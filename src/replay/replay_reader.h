@@ -21,7 +21,8 @@ struct ReplayData {
     std::vector<ReplayRecord> bests;            // the best marks, in order
     bool hasEnd = false;
     ReplayRecord end;
-    uint32_t frames = 0; // frames the replay holds
+    uint32_t frames = 0;                       // frames the replay holds
+    int formatVersion = REPLAY_FORMAT_VERSION; // the first line's: it names the picture digest
 };
 
 // Reads a whole replay file from memory. Damaged: `error` names the place ("byte N", the record).

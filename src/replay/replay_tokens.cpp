@@ -1,8 +1,15 @@
-// What every part of the replay file shares: the records' comparison and the picture digest.
+// What every part of the replay file shares: the records' comparison and the picture digests of
+// each version of the format.
 #include "replay/replay_tokens.h"
 
 #include <algorithm>
 #include <cstring>
+#include <xxhash.h>
+#if defined(__x86_64__)
+// Debian's library picks the widest vector unit of the machine at run time (SSE2 to AVX-512);
+// every one of them gives the same XXH3.
+#include <xxh_x86dispatch.h>
+#endif
 
 namespace {
 
@@ -17,8 +24,23 @@ bool operator==(const ReplayRecord& a, const ReplayRecord& b) {
            std::memcmp(a.best, b.best, REPLAY_BEST_BYTES) == 0;
 }
 
-uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+uint32_t PictureDigest(int version, const uint8_t* indices, size_t indexCount, const uint8_t* palette,
                        size_t paletteBytes) {
+    if (version == 1) return PictureDigestMultiply(indices, indexCount, palette, paletteBytes);
+    return PictureDigestXxh3(indices, indexCount, palette, paletteBytes);
+}
+
+// The indices' XXH3 seeds the palette's, so that both count and in order; the two halves of the
+// 64 bits are folded into the 32 the frames stream holds.
+uint32_t PictureDigestXxh3(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                           size_t paletteBytes) {
+    uint64_t h = XXH3_64bits(indices, indexCount);
+    h = XXH3_64bits_withSeed(palette, paletteBytes, h);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+uint32_t PictureDigestMultiply(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                               size_t paletteBytes) {
     constexpr uint64_t P1 = 0x9E3779B185EBCA87ull;
     constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4Full;
     uint64_t h = 0x27D4EB2F165667C5ull;

@@ -2,13 +2,14 @@
 // delivered, every clock and local-seconds reading, the best file and the music file as read at
 // start, the language), with a digest of every picture shown and the match record at the end.
 //
-// The file is a text line naming the format and its version, "MORVELIN-REPLAY 1", then one zlib
-// stream of records. Each record is a kind byte, a varint length, the payload and the CRC-32 of
-// the payload. 'H' (once, first): version, best file, music file, language. 'S': a stretch of
-// readings, five token streams (clock, seconds, pumps, messages, frames). 'B': a best mark (the
-// record when a match raised the best). 'E' (once, last): the end record. The writer flushes the
-// zlib stream after every 'S' and 'B' record, so a file cut off at a flush point is a good
-// replay of the run up to there; one cut anywhere else is damaged.
+// The file is a text line naming the format and its version, "MORVELIN-REPLAY 2", then one zlib
+// stream of records. The version names the picture digest: 1 the four-lane multiply hash the
+// first recordings used, 2 XXH3 (as fast as memory); both are read, new files are version 2. Each record is a
+// kind byte, a varint length, the payload and the CRC-32 of the payload. 'H' (once, first): version, best
+// file, music file, language. 'S': a stretch of readings, five token streams (clock, seconds, pumps,
+// messages, frames). 'B': a best mark (the record when a match raised the best). 'E' (once, last): the end
+// record. The writer flushes the zlib stream after every 'S' and 'B' record, so a file cut off at a flush
+// point is a good replay of the run up to there; one cut anywhere else is damaged.
 //
 // Token streams (varints, least significant group first):
 //   clock:    even v: one reading, (v >> 1) the zigzag of the difference from the reading before
@@ -29,7 +30,8 @@
 #include <vector>
 
 constexpr char REPLAY_FORMAT_NAME[] = "MORVELIN-REPLAY";
-constexpr int REPLAY_FORMAT_VERSION = 1;
+constexpr int REPLAY_FORMAT_VERSION = 2; // what the writer writes
+constexpr int REPLAY_FORMAT_OLDEST = 1;  // the oldest version still read
 constexpr int REPLAY_GAMES = 3;
 constexpr size_t REPLAY_BEST_BYTES = 8;
 // What a replay holds of the files read at start; more is never read back.
@@ -74,9 +76,15 @@ struct ReplayRecord {
 };
 bool operator==(const ReplayRecord& a, const ReplayRecord& b);
 
-// A digest of one picture: its palette indices and its palette.
-uint32_t PictureDigest(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+// A digest of one picture, its palette indices and its palette, as the replay format `version`
+// (REPLAY_FORMAT_OLDEST to REPLAY_FORMAT_VERSION) takes it.
+uint32_t PictureDigest(int version, const uint8_t* indices, size_t indexCount, const uint8_t* palette,
                        size_t paletteBytes);
+// The digests of each version: 1 the four-lane multiply hash, 2 XXH3.
+uint32_t PictureDigestMultiply(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                               size_t paletteBytes);
+uint32_t PictureDigestXxh3(const uint8_t* indices, size_t indexCount, const uint8_t* palette,
+                           size_t paletteBytes);
 
 // ---- The coding that the writer, the reader and the cursor share.
 

@@ -76,7 +76,8 @@ std::string Craft(const Crafted& c) {
                         reinterpret_cast<const Bytef*>(journal.data()), journal.size(), 9),
               Z_OK);
     zipped.resize(size);
-    return "MORVELIN-REPLAY 1\n" + zipped;
+    // The version whose digests the recorded frames hold.
+    return "MORVELIN-REPLAY " + std::to_string(REPLAY_FORMAT_VERSION) + "\n" + zipped;
 }
 
 // The first frame of a run in an empty directory, as recorded (--frames 1): its picture and

@@ -176,7 +176,7 @@ TEST(ReplayFile, EveryReadingComesBackInOrder) {
     std::vector<Reading> run = SampleRun(120);
     Written written = WriteSample(run, true);
     std::string head(written.file.begin(), written.file.begin() + 18);
-    EXPECT_EQ(head, "MORVELIN-REPLAY 1\n");
+    EXPECT_EQ(head, "MORVELIN-REPLAY 2\n");
 
     ReplayData data;
     std::string error;
@@ -274,9 +274,13 @@ TEST(ReplayFile, TheFirstLineNamesFormatAndVersion) {
         {"", "first line"},
         {"MORVELIN-REPLAY 1", "first line"},
         {"PNG\n", "first line"},
-        {"MORVELIN-REPLAY 2\nxyz", "version \"2\""},
+        {"MORVELIN-REPLAY 3\nxyz", "version \"3\""},
+        {"MORVELIN-REPLAY 0\nxyz", "version \"0\""},
+        {"MORVELIN-REPLAY 02\nxyz", "version \"02\""},
         {"MORVELIN-REPLAY 1\n", "no start record"},
+        {"MORVELIN-REPLAY 2\n", "no start record"},
         {"MORVELIN-REPLAY 1\nnot zlib at all", "damaged at byte"},
+        {"MORVELIN-REPLAY 2\nnot zlib at all", "damaged at byte"},
     };
     for (const Case& c : cases) {
         ReplayData data;
@@ -330,20 +334,61 @@ TEST(ReplayFile, TheMemoryCopyAfterABestIsAWholeReplay) {
     EXPECT_TRUE(data.end == end);
 }
 
+// Each version's digest, the old one too: the replays already recorded verify only while it
+// stays as it is, to the bit.
 TEST(ReplayFile, TheDigestSeesEveryIndexAndEveryColour) {
-    std::vector<uint8_t> indices(320 * 240, 3), palette(1024, 9);
-    uint32_t base = PictureDigest(indices.data(), indices.size(), palette.data(), palette.size());
-    EXPECT_EQ(base, PictureDigest(indices.data(), indices.size(), palette.data(), palette.size()));
-    for (size_t at : {size_t(0), size_t(7), size_t(8), size_t(320 * 240 - 1)}) {
-        std::vector<uint8_t> changed = indices;
-        changed[at] = 4;
-        EXPECT_NE(PictureDigest(changed.data(), changed.size(), palette.data(), palette.size()), base) << at;
+    for (int version = REPLAY_FORMAT_OLDEST; version <= REPLAY_FORMAT_VERSION; ++version) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        std::vector<uint8_t> indices(320 * 240, 3), palette(1024, 9);
+        uint32_t base =
+            PictureDigest(version, indices.data(), indices.size(), palette.data(), palette.size());
+        EXPECT_EQ(base,
+                  PictureDigest(version, indices.data(), indices.size(), palette.data(), palette.size()));
+        for (size_t at : {size_t(0), size_t(7), size_t(8), size_t(320 * 240 - 1)}) {
+            std::vector<uint8_t> changed = indices;
+            changed[at] = 4;
+            EXPECT_NE(PictureDigest(version, changed.data(), changed.size(), palette.data(), palette.size()),
+                      base)
+                << at;
+        }
+        for (size_t at : {size_t(0), size_t(1023)}) {
+            std::vector<uint8_t> changed = palette;
+            changed[at] = 10;
+            EXPECT_NE(PictureDigest(version, indices.data(), indices.size(), changed.data(), changed.size()),
+                      base)
+                << at;
+        }
+        // The indices and the palette are not one run of bytes: moving a byte across changes it.
+        std::vector<uint8_t> longer(indices.begin(), indices.end()),
+            shorter(palette.begin() + 1, palette.end());
+        longer.push_back(palette[0]);
+        EXPECT_NE(PictureDigest(version, longer.data(), longer.size(), shorter.data(), shorter.size()), base);
     }
-    for (size_t at : {size_t(0), size_t(1023)}) {
-        std::vector<uint8_t> changed = palette;
-        changed[at] = 10;
-        EXPECT_NE(PictureDigest(indices.data(), indices.size(), changed.data(), changed.size()), base) << at;
-    }
+}
+
+// The digests of one picture, to the bit: version 1 as the first recordings took it, version 2
+// XXH3 as libxxhash gives it on every machine.
+constexpr uint32_t DIGEST_1 = 3752905317u;
+constexpr uint32_t DIGEST_2 = 3888857442u;
+
+TEST(ReplayFile, EachVersionsDigestIsItsOwnToTheBit) {
+    std::vector<uint8_t> indices(320 * 240), palette(1024);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint8_t((i * 2654435761u) >> 24);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = uint8_t(i * 7);
+    struct Case {
+        int version;
+        uint32_t digest;
+    };
+    const Case cases[] = {{1, DIGEST_1}, {2, DIGEST_2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureDigest(c.version, indices.data(), indices.size(), palette.data(), palette.size()),
+                  c.digest)
+            << c.version;
+    EXPECT_EQ(PictureDigestMultiply(indices.data(), indices.size(), palette.data(), palette.size()),
+              DIGEST_1);
+    EXPECT_EQ(PictureDigestXxh3(indices.data(), indices.size(), palette.data(), palette.size()), DIGEST_2);
 }
 
 } // namespace

@@ -49,8 +49,12 @@ void WriteWavHeader(std::FILE* file, uint64_t frames) {
 }
 
 void MixFrames(uint32_t frames) {
+    // Without a file nobody hears the mix: the buffers only move on as it would move them.
+    if (!Sound.file) {
+        MixerAdvance(frames);
+        return;
+    }
     MixStereo(Sound.block, frames);
-    if (!Sound.file) return;
     for (uint32_t i = 0; i < frames * CHANNELS; ++i)
         WriteLe16(Sound.bytes + 2 * i, static_cast<uint16_t>(Sound.block[i]));
     if (std::fwrite(Sound.bytes, BYTES_PER_FRAME, frames, Sound.file) != frames) Sound.writeFailed = true;
