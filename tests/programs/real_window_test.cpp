@@ -384,16 +384,20 @@ TEST_F(RealWindowTest, FullScreenMatchAsAPlayerTypesIt) {
 
     Type("space");
     WaitMoreFrames(40);
+    // The game holds still while the picture is taken and the three keys go down: a lane may go
+    // 30 frames into the game, and on a busy machine the picture alone may take longer than a
+    // creature's fall, and a creature on the floor takes no dart. The keys wait in the window's
+    // queue and are held over a few frames once it goes on, as a player's would be.
+    ASSERT_EQ(kill(game.pid, SIGSTOP), 0);
     ExpectScene("play", Picture("play", screen, 3), Seeded.play, PlayMoving);
-
-    // The three keys in one xdotool, typed as soon as the picture is taken: a lane may go 30
-    // frames into the game, and a creature that has reached the floor takes no dart. Three
-    // xdotools one after the other on a busy machine gave it the time to fall.
-    ASSERT_EQ(
-        RunOnDisplay(display, {"xdotool", "keydown", LaneKeysym[0], "sleep", "0.05", "keyup", LaneKeysym[0],
-                               "keydown", LaneKeysym[1], "sleep", "0.05", "keyup", LaneKeysym[1], "keydown",
-                               LaneKeysym[2], "sleep", "0.05", "keyup", LaneKeysym[2]}),
-        0);
+    ASSERT_EQ(RunOnDisplay(display, {"xdotool", "keydown", LaneKeysym[0], "keydown", LaneKeysym[1], "keydown",
+                                     LaneKeysym[2]}),
+              0);
+    ASSERT_EQ(kill(game.pid, SIGCONT), 0);
+    WaitMoreFrames(3);
+    ASSERT_EQ(RunOnDisplay(display, {"xdotool", "keyup", LaneKeysym[0], "keyup", LaneKeysym[1], "keyup",
+                                     LaneKeysym[2]}),
+              0);
     WaitMoreFrames(30);
     RgbImage darts = Picture("darts", screen, 3);
     for (int lane = 0; lane < 3 && darts.width == 320; ++lane) {
