@@ -646,6 +646,10 @@ bool SdlCreateWindow() {
 }
 
 void SdlDestroyWindow() {
+    // The close's work (saving, SDL's shutting down) is no frame's: done as an ordinary thread.
+    Turns.lastSleep = 0;
+    StepBackIfAwakeTooLong(AWAKE_LIMIT_NS);
+    Turns.steppedBack = false;
     StopGlProbe(); // a probe whose answer nobody came for
     if (Sdl.window) SDL_DestroyWindow(Sdl.window);
     Sdl.window = nullptr;
