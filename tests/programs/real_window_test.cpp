@@ -531,13 +531,25 @@ TEST_F(RealWindowTest, TheGameAndItsSoundThreadTakeShortTurns) {
         if (!realTime) {
             EXPECT_EQ(SliceOf(sched), static_cast<long long>(SLICE_NS)) << "policy " << policy;
         }
-        // Root may always run real-time: there the sound thread does.
+        // Root may always run real-time: there the sound thread and the game's own thread do.
         if (geteuid() == 0 && ReadFile(task.path().string() + "/comm").rfind("SDLAudio", 0) == 0) {
             EXPECT_TRUE(realTime) << "the sound thread runs at policy " << policy;
+        }
+        if (geteuid() == 0 && task.path().filename() == std::to_string(game.pid)) {
+            EXPECT_TRUE(realTime) << "the game's thread runs at policy " << policy;
         }
         ++threads;
     }
     EXPECT_GE(threads, 2) << "no sound thread beside the game's";
+    // A real-time thread that spins is ended by the kernel, not left holding a core.
+    std::string limits = ReadFile("/proc/" + std::to_string(game.pid) + "/limits");
+    size_t line = limits.find("Max realtime timeout");
+    ASSERT_NE(line, std::string::npos);
+    std::istringstream fields(limits.substr(line, limits.find('\n', line) - line));
+    std::string max, realtime, timeout, soft, hard;
+    fields >> max >> realtime >> timeout >> soft >> hard;
+    EXPECT_NE(soft, "unlimited");
+    EXPECT_NE(hard, "unlimited");
 }
 
 } // namespace

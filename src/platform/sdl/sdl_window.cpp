@@ -501,6 +501,85 @@ void AskForShortTurns() {
 #endif
 }
 
+// Under load a short slice is not enough: a busy program's turn on each core still holds the
+// game's wake-up back by up to a scheduler tick, now and then many (a lost throw). A real-time
+// game thread wakes on time whatever ordinary programs run: taken ourselves where allowed (root,
+// or RLIMIT_RTPRIO), just below the sound thread's, else asked of RealtimeKit through SDL, as a
+// desktop's sound clients do; where neither answers the game plays on as an ordinary thread.
+constexpr int GAME_THREAD_PRIORITY = 3;
+// A real-time thread that spins would hold its core: the kernel ends the game after this much
+// processor time without a sleep (a frame's work is some 0.2 ms; RealtimeKit asks for 200 ms).
+constexpr rlim_t REAL_TIME_LIMIT_US = 200000;
+// Awake this long without its frame's sleep (skipping through a replay, a stall), the game
+// thread steps back to an ordinary turn until it sleeps again.
+constexpr int64_t AWAKE_LIMIT_NS = 50000000;
+
+int64_t MonotonicNs();
+
+struct GameThreadTurns {
+    bool realTime;  // the game thread runs real-time now
+    bool ownTaking; // real-time was taken by us, and can be taken again without asking
+    bool steppedBack;
+    int64_t lastSleep; // the monotonic instant the last frame's sleep ended
+};
+
+GameThreadTurns Turns;
+
+bool RunsRealTime() {
+    int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    return policy == SCHED_RR || policy == SCHED_FIFO;
+}
+
+// The fault limit first, lowered only: a player's stricter one stands.
+void LimitRealTime() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTTIME, &limit) != 0) return;
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > REAL_TIME_LIMIT_US)
+        limit.rlim_max = REAL_TIME_LIMIT_US;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_RTTIME, &limit);
+}
+
+// Threads and programs the game starts later begin ordinary (SCHED_RESET_ON_FORK).
+bool TakeRealTime() {
+    sched_param param{};
+    param.sched_priority = GAME_THREAD_PRIORITY;
+    return sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
+}
+
+void AskForPromptWakeUps() {
+    Turns = GameThreadTurns{};
+    LimitRealTime();
+    if (TakeRealTime()) {
+        Turns.ownTaking = true;
+    } else {
+        SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+        SDL_ClearError(); // no RealtimeKit: nothing to tell the player
+    }
+    Turns.realTime = RunsRealTime();
+    // Without real-time SDL may have raised the thread's nice instead; the player's nice stays.
+    if (!Turns.realTime) AskForShortTurns();
+    Turns.lastSleep = MonotonicNs();
+}
+
+// Back to an ordinary turn, with the short slice, while the game thread does not sleep.
+void StepBackIfAwakeTooLong(int64_t now) {
+    if (!Turns.realTime || now - Turns.lastSleep < AWAKE_LIMIT_NS) return;
+    sched_param param{};
+    if (sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &param) != 0) return;
+    AskForShortTurns();
+    Turns.realTime = false;
+    Turns.steppedBack = true;
+}
+
+void TakeRealTimeAgain() {
+    if (!Turns.steppedBack) return;
+    Turns.steppedBack = false;
+    if (Turns.ownTaking ? TakeRealTime() : SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
+        Turns.realTime = RunsRealTime();
+}
+
 bool SdlCreateWindow() {
     AskForShortTurns(); // before SDL starts any thread of its own
     // The window's class and application id match the desktop entry's StartupWMClass, so that
@@ -548,6 +627,7 @@ bool SdlCreateWindow() {
         if (!Sdl.window) return false;
         SetIcon();
         SDL_ShowWindow(Sdl.window);
+        AskForPromptWakeUps(); // after SDL's own threads started: they stay ordinary
         return true;
     }
     // Like the original's popup: borderless, at the corner, the size of the screen, so that it
@@ -561,10 +641,15 @@ bool SdlCreateWindow() {
     if (X11WindowManagerRuns(Sdl.window)) SDL_SetWindowFullscreen(Sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(Sdl.window);
     Sdl.coversScreen = true;
+    AskForPromptWakeUps();
     return true;
 }
 
 void SdlDestroyWindow() {
+    // The close's work (saving, SDL's shutting down) is no frame's: done as an ordinary thread.
+    Turns.lastSleep = 0;
+    StepBackIfAwakeTooLong(AWAKE_LIMIT_NS);
+    Turns.steppedBack = false;
     StopGlProbe(); // a probe whose answer nobody came for
     if (Sdl.window) SDL_DestroyWindow(Sdl.window);
     Sdl.window = nullptr;
@@ -607,6 +692,8 @@ void SdlSleepUntilTick(uint32_t tick) {
     int64_t deadline = Epoch() + int64_t(nowMs + ahead) * 1000000;
     timespec at{time_t(deadline / 1000000000), long(deadline % 1000000000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+    Turns.lastSleep = MonotonicNs();
+    TakeRealTimeAgain();
 }
 
 void SdlSleep(int ms) {
@@ -708,6 +795,7 @@ void HandleEvent(const SDL_Event& event) {
 
 void SdlPumpInput() {
     if (!Sdl.videoStarted) return;
+    StepBackIfAwakeTooLong(MonotonicNs());
     SdlKeepSoundAlive();
     EndNoticeWhenDue();
     // Taken in batches, so that the releases SDL makes up as the focus goes, which come just
