@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -511,6 +512,28 @@ TEST_F(RealWindowTest, SignalsThatCloseInOrderSaveTheBest) {
         KillChild(&game);
         game = Child{};
     }
+}
+
+// A real-time game thread that runs long without a sleep (F12's pictures here, under a limit far
+// below the game's own) is warned by the kernel and steps back to an ordinary turn: it plays on
+// and saves, where the kernel would otherwise have ended it.
+TEST_F(RealWindowTest, ALongPieceOfWorkCostsAFrameNotTheGame) {
+    StartGame({});
+    WaitFrames(20);
+    std::string sched = "/proc/" + std::to_string(game.pid) + "/task/" + std::to_string(game.pid) + "/sched";
+    long long policy = SchedField(sched, "policy");
+    if (policy != SCHED_FIFO && policy != SCHED_RR) GTEST_SKIP() << "the game thread runs no real-time here";
+    // Microseconds of real-time without a sleep: warned at once, ended well after a scheduler tick.
+    const rlimit tight{1000, 40000};
+    ASSERT_EQ(prlimit(game.pid, RLIMIT_RTTIME, &tight, nullptr), 0);
+    Type("F12");
+    RgbImage saved;
+    for (long long deadline = MonotonicMicros() + 10 * 1000000LL; MonotonicMicros() < deadline;
+         SleepMillis(50))
+        if (ReadPng(dir + "/morvelin-001.png", &saved)) break;
+    EXPECT_EQ(saved.width, 320) << "F12 saved no picture";
+    WaitMoreFrames(20);
+    QuitAndExpectBest(FreshBest);
 }
 
 // The game's thread and the sound's, started after it, ask for short turns on the processor, so

@@ -510,6 +510,10 @@ constexpr int GAME_THREAD_PRIORITY = 3;
 // A real-time thread that spins would hold its core: the kernel ends the game after this much
 // processor time without a sleep (a frame's work is some 0.2 ms; RealtimeKit asks for 200 ms).
 constexpr rlim_t REAL_TIME_LIMIT_US = 200000;
+// Long before that end, the kernel's warning (SIGXCPU) steps the game thread back to an ordinary
+// turn, which the end never reaches: a long piece of work in a frame (F12's pictures, the best's
+// replay written on a slow machine) costs a late frame, never the game and its best.
+constexpr rlim_t REAL_TIME_WARNING_US = 100000;
 // Awake this long without its frame's sleep (skipping through a replay, a stall), the game
 // thread steps back to an ordinary turn until it sleeps again.
 constexpr int64_t AWAKE_LIMIT_NS = 50000000;
@@ -525,6 +529,16 @@ struct GameThreadTurns {
 
 GameThreadTurns Turns;
 
+volatile sig_atomic_t GameThreadId = 0;
+volatile sig_atomic_t SteppedBackByWarning = 0;
+
+// SIGXCPU reaches whichever thread: it names the game thread by its id.
+void OnRealTimeWarning(int) {
+    sched_param param{};
+    sched_setscheduler(static_cast<pid_t>(GameThreadId), SCHED_OTHER | SCHED_RESET_ON_FORK, &param);
+    SteppedBackByWarning = 1;
+}
+
 bool RunsRealTime() {
     int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
     return policy == SCHED_RR || policy == SCHED_FIFO;
@@ -536,8 +550,15 @@ void LimitRealTime() {
     if (getrlimit(RLIMIT_RTTIME, &limit) != 0) return;
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > REAL_TIME_LIMIT_US)
         limit.rlim_max = REAL_TIME_LIMIT_US;
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
+    rlim_t warning = limit.rlim_max < REAL_TIME_WARNING_US * 2 ? limit.rlim_max / 2 : REAL_TIME_WARNING_US;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > warning) limit.rlim_cur = warning;
     setrlimit(RLIMIT_RTTIME, &limit);
+    GameThreadId = static_cast<sig_atomic_t>(syscall(SYS_gettid));
+    struct sigaction warned {};
+    warned.sa_handler = OnRealTimeWarning;
+    warned.sa_flags = SA_RESTART;
+    sigemptyset(&warned.sa_mask);
+    sigaction(SIGXCPU, &warned, nullptr);
 }
 
 // Threads and programs the game starts later begin ordinary (SCHED_RESET_ON_FORK).
@@ -574,6 +595,11 @@ void StepBackIfAwakeTooLong(int64_t now) {
 }
 
 void TakeRealTimeAgain() {
+    if (SteppedBackByWarning) {
+        SteppedBackByWarning = 0;
+        Turns.realTime = false;
+        Turns.steppedBack = true;
+    }
     if (!Turns.steppedBack) return;
     Turns.steppedBack = false;
     if (Turns.ownTaking ? TakeRealTime() : SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
