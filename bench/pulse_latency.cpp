@@ -262,7 +262,6 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
                                             "MORVELIN_FRAME_LOG=" + dir + "/frames.log"};
     for (const std::string& variable : PulseClientEnvironment(server))
         environment.push_back(variable);
-    RunOnDisplay(display, {"xdotool", "key", "Num_Lock"});
     MonitorPipe monitor;
     StartMonitorPipe(server, &monitor);
     WaitForData(&monitor);
@@ -275,7 +274,7 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
     std::vector<double> shot1 = LoadGameWave(std::string(MORVELIN_SOURCE_DIR) + "/assets/SHOT1.wav");
     shot2.resize(std::min<size_t>(shot2.size(), 882));
     shot1.resize(std::min<size_t>(shot1.size(), 882));
-    const char* keys[3] = {"KP_End", "KP_Down", "KP_Next"};
+    const char* keys[3] = {"1", "2", "3"}; // the top row: Xvfb keeps no Num Lock for the keypad
     std::vector<long long> started, sent;
     while (int(started.size()) < presses) {
         // A new game: the three darts 120 ms apart, before any GO; the table; the next game.
