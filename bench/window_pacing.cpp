@@ -4,8 +4,8 @@
 // shown, in the real window and headless. It counts the fouls the play threw (by their sound in
 // the play's recording, played back headless) and gives no figures when it threw none.
 //
-//   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]
-//                 [--config FILE]
+//   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load]
+//                 [--exe PATH | --plain-sdl] [--config FILE]
 //
 // --software asks for the processor's way instead of the game's own choice (SDL's software
 // renderer in builds that have no way of their own); --renderer asks for one by the name of the
@@ -13,7 +13,8 @@
 // every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing; the
 // cores it may use, so under taskset -c 0,1 two busy programs);
 // --exe measures another build of the game; --config hands it a settings file (vsync = no, for
-// one). Build in Release for figures that mean anything.
+// one); --plain-sdl measures a plain SDL program of the same picture and pace, the peer of the
+// game's figures. Build in Release for figures that mean anything.
 #include "support/recording.h"
 #include "support/sound_match.h"
 #include "support/x_display.h"
@@ -46,6 +47,7 @@ struct Options {
     bool load = false;
     std::string exe = MORVELIN_EXE;
     std::string config; // absolute; "": none
+    bool plain = false;  // the plain SDL program instead of the game: nothing to check, no headless
 };
 
 // Every core busy for the length of the measurement: stress-ng where it is installed, else one
@@ -231,6 +233,7 @@ int Run(const Options& options) {
     // Recorded, so that the play can be checked afterwards; a frame's record costs microseconds.
     std::string replay = dir + "/play.replay";
     std::vector<std::string> args = {"--record", replay};
+    if (options.plain) args.clear();
     if (!options.config.empty()) args.insert(args.end(), {"--config", options.config});
     if (!StartChild(options.exe, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
         WaitForFrames(log, 1, 60000) < 1) {
@@ -270,8 +273,8 @@ int Run(const Options& options) {
         KillChild(&game);
     }
     long long ended = MonotonicMicros();
-    long darts = DartsThrown(options.exe, dir, replay);
-    if (darts <= 0) {
+    long darts = options.plain ? 0 : DartsThrown(options.exe, dir, replay);
+    if (!options.plain && darts <= 0) {
         // A run that threw nothing measured the title and empty lanes: no figures for it.
         const char* why = darts < 0 ? "its recording could not be played back" : "the keys did not reach the game";
         std::printf("window_pacing: NO DART LANDED (%s): no figures\n", why);
@@ -297,7 +300,10 @@ int Run(const Options& options) {
                 SCREEN_W, SCREEN_H, options.seconds,
                 options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
-    std::printf("darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
+    if (options.plain)
+        std::printf("the plain SDL program               (no game: a picture converted and stretched by SDL)\n");
+    else
+        std::printf("darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
                 darts);
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
                 span > 0 ? double(stamps.size() - 1) / span : 0.0);
@@ -325,11 +331,11 @@ int Run(const Options& options) {
     for (int i = 0; i < options.starts; ++i)
         windowed.push_back(TimeToFirstFrame(options.exe, {}, environment, dir, log, true));
     std::vector<std::string> headlessEnvironment = {"MORVELIN_FRAME_LOG=" + log};
-    for (int i = 0; i < options.starts; ++i)
+    for (int i = 0; i < options.starts && !options.plain; ++i)
         headless.push_back(TimeToFirstFrame(options.exe, {"--headless", "--frames", "1"}, headlessEnvironment,
                                             dir, log, false));
     PrintStartTimes("start to first frame, real window", windowed);
-    PrintStartTimes("start to first frame, headless", headless);
+    if (!options.plain) PrintStartTimes("start to first frame, headless", headless);
     StopLoad(&load);
 
     StopXDisplay(&display);
@@ -356,12 +362,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--exe" && i + 1 < argc) {
             options.exe =
                 std::filesystem::absolute(argv[++i]).string(); // the game starts in a folder of its own
+        } else if (arg == "--plain-sdl") {
+            options.plain = true;
+            options.exe = PLAIN_SDL_EXE;
         } else if (arg == "--config" && i + 1 < argc) {
             options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
                          "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME]"
-                         " [--load] [--exe PATH] [--config FILE]\n");
+                         " [--load] [--exe PATH | --plain-sdl] [--config FILE]\n");
             return 2;
         }
     }
