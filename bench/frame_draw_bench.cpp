@@ -80,6 +80,7 @@ BENCHMARK(BM_SdlBlits);
 
 // The floor of a frame's drawing: the same clear at memset's speed and the same bytes of the
 // background and the clipped sprites copied at memcpy's (no colour key), row by row as the blits.
+// With no sprites (/0): the clear and one full screen copied, the least a redrawn frame costs.
 void BM_FrameFloor(benchmark::State& state) {
     SetUpScene();
     std::vector<uint8_t> screen(320 * 240);
@@ -89,7 +90,7 @@ void BM_FrameFloor(benchmark::State& state) {
         std::memset(screen.data(), 0, screen.size());
         benchmark::ClobberMemory();
         std::memcpy(screen.data(), background, screen.size());
-        for (int i = 0; i < SPRITES; ++i) {
+        for (int i = 0; i < int(state.range(0)); ++i) {
             int x0 = std::max(Xs[i], 0), x1 = std::min(Xs[i] + 32, 320);
             int y0 = std::max(Ys[i], 0), y1 = std::min(Ys[i] + 64, 240);
             for (int y = y0; y < y1; ++y)
@@ -100,7 +101,7 @@ void BM_FrameFloor(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FrameFloor);
+BENCHMARK(BM_FrameFloor)->Arg(0)->Arg(SPRITES);
 
 // The flip alone: the pages change places and the screen keeps the one now shown.
 void BM_Flip(benchmark::State& state) {
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
     };
     const Pair pairs[] = {
         {"frame's blits / SDL_BlitSurface", "BM_GameBlits", "BM_SdlBlits"},
-        {"frame's blits / memset+memcpy floor", "BM_GameBlits", "BM_FrameFloor"},
+        {"frame's blits / memset+memcpy floor", "BM_GameBlits", "BM_FrameFloor/40"},
         {"capture RGB / SDL_BlitSurface", "BM_CaptureRgb", "BM_SdlCaptureRgb"},
         {"window 320x240 / SDL_BlitSurface", "BM_WindowConversion/1", "BM_SdlWindowConversion/1"},
         {"window 960x720 / SDL_BlitScaled", "BM_WindowConversion/3", "BM_SdlWindowConversion/3"},
