@@ -95,7 +95,8 @@ void BM_FrameFloor(benchmark::State& state) {
             int y0 = std::max(Ys[i], 0), y1 = std::min(Ys[i] + 64, 240);
             for (int y = y0; y < y1; ++y)
                 std::memcpy(&screen[size_t(y) * 320 + size_t(x0)],
-                            sprite + size_t(y - Ys[i]) * 32 + size_t(x0 - Xs[i]), size_t(std::max(x1 - x0, 0)));
+                            sprite + size_t(y - Ys[i]) * 32 + size_t(x0 - Xs[i]),
+                            size_t(std::max(x1 - x0, 0)));
         }
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
@@ -209,7 +210,8 @@ int main(int argc, char** argv) {
         {"window 320x240 / SDL_BlitSurface", "BM_WindowConversion/1", "BM_SdlWindowConversion/1"},
         {"window 960x720 / SDL_BlitScaled", "BM_WindowConversion/3", "BM_SdlWindowConversion/3"},
     };
-    std::printf("\n%-34s %10s %10s %7s\n", "ours against SDL or a floor, same run", "ours us", "peer us", "ratio");
+    std::printf("\n%-34s %10s %10s %7s\n", "ours against SDL or a floor, same run", "ours us", "peer us",
+                "ratio");
     for (const Pair& pair : pairs) {
         double ours = reporter.nanoseconds[pair.ours];
         double sdl = reporter.nanoseconds[pair.sdl];

@@ -16,12 +16,12 @@ int main(int, char**) {
         std::fprintf(stderr, "sdl_plain_window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("plain SDL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960, 720,
-                                          SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = SDL_CreateWindow("plain SDL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 960,
+                                          720, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 240)
-                 : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                        SDL_TEXTUREACCESS_STREAMING, 320, 240)
+                                    : nullptr;
     if (!texture) {
         std::fprintf(stderr, "sdl_plain_window: %s\n", SDL_GetError());
         return 1;
@@ -58,13 +58,16 @@ int main(int, char**) {
         if (log) {
             timespec now{}; // the monotonic clock, as the game's log
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(log, "%ld %lld\n", frame, static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+            std::fprintf(log, "%ld %lld\n", frame,
+                         static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
             std::fflush(log);
         }
         next += 13;
         uint64_t now = SDL_GetTicks64();
-        if (next > now) SDL_Delay(uint32_t(next - now));
-        else next = now;
+        if (next > now)
+            SDL_Delay(uint32_t(next - now));
+        else
+            next = now;
     }
 done:
     if (log) std::fclose(log);

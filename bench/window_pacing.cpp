@@ -47,7 +47,7 @@ struct Options {
     bool load = false;
     std::string exe = MORVELIN_EXE;
     std::string config; // absolute; "": none
-    bool plain = false;  // the plain SDL program instead of the game: nothing to check, no headless
+    bool plain = false; // the plain SDL program instead of the game: nothing to check, no headless
 };
 
 // Every core busy for the length of the measurement: stress-ng where it is installed, else one
@@ -276,7 +276,8 @@ int Run(const Options& options) {
     long darts = options.plain ? 0 : DartsThrown(options.exe, dir, replay);
     if (!options.plain && darts <= 0) {
         // A run that threw nothing measured the title and empty lanes: no figures for it.
-        const char* why = darts < 0 ? "its recording could not be played back" : "the keys did not reach the game";
+        const char* why =
+            darts < 0 ? "its recording could not be played back" : "the keys did not reach the game";
         std::printf("window_pacing: NO DART LANDED (%s): no figures\n", why);
         std::fprintf(stderr, "window_pacing: no dart landed: %s\n", why);
         StopLoad(&load);
@@ -301,10 +302,12 @@ int Run(const Options& options) {
                 options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
     if (options.plain)
-        std::printf("the plain SDL program               (no game: a picture converted and stretched by SDL)\n");
+        std::printf(
+            "the plain SDL program               (no game: a picture converted and stretched by SDL)\n");
     else
-        std::printf("darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
-                darts);
+        std::printf(
+            "darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
+            darts);
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
                 span > 0 ? double(stamps.size() - 1) / span : 0.0);
     std::printf("frame interval                     median %.2f ms   99th percentile %.2f ms\n",
