@@ -10,7 +10,7 @@
 //    a loud buffer restarted N times at random moments of the callback period, from the
 //    PlaySoundSlot call to its first sample at the monitor; for the device as built (256 frames)
 //    and, for comparison, other SDL buffer sizes and PULSE_LATENCY_MSEC settings.
-// 2. Key to dart: the real game under Xvfb; xdotool presses keypad 1, 2 and 3 at the start of
+// 2. Key to dart: the real game under Xvfb; xdotool presses 1, 2 and 3 (the top row) at the start of
 //    each game (fouls, SHOT2), from the moment xdotool is started to the dart's first sample.
 // Figures are upper bounds: they include parec's fragment (2 ms) and, for the keys, xdotool's
 // start-up and its connection to the X server (printed too: the key is sent some time within it).
@@ -368,7 +368,8 @@ int main(int argc, char** argv) {
         MeasureRestarts(server, setting.samples, restarts).Print(setting.name);
     }
     unsetenv("PULSE_LATENCY_MSEC");
-    std::printf("keypad 1-3 (fouls) to the dart's first sample at the monitor, real window:\n");
+    std::printf("the lanes' keys 1-3 of the top row (fouls) to the dart's first sample at the monitor, real "
+                "window:\n");
     std::filesystem::create_directories(dir + "/game");
     Figures sent;
     MeasureKeys(server, dir + "/game", presses, &sent).Print("from xdotool started");
