@@ -1,7 +1,8 @@
 // One play frame's drawing: the clear, the full-screen background, 40 colour-keyed 32 x 64
 // sprites of which some are cut at the edges, and the flip; the palette conversions that only a
 // capture (RGB) or a window (32-bit pixels, also scaled 3 times as at 1024 x 768) makes; and the
-// same blits and conversions through SDL's own SDL_BlitSurface and SDL_BlitScaled, for comparison.
+// same blits and conversions through SDL's own SDL_BlitSurface and SDL_BlitScaled, for comparison;
+// and the floor of the drawing: the clear at memset's speed, the same bytes copied at memcpy's.
 #include "entry/backend_choice.h"
 #include "graphics/blit.h"
 #include "graphics/display.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -75,6 +77,32 @@ void BM_SdlBlits(benchmark::State& state) {
     DestroyReferenceBlitter(blitter);
 }
 BENCHMARK(BM_SdlBlits);
+
+// The floor of a frame's drawing: the same clear at memset's speed and the same bytes of the
+// background and the clipped sprites copied at memcpy's (no colour key), row by row as the blits.
+// With no sprites (/0): the clear and one full screen copied, the least a redrawn frame costs.
+void BM_FrameFloor(benchmark::State& state) {
+    SetUpScene();
+    std::vector<uint8_t> screen(320 * 240);
+    const uint8_t* background = Display().SurfaceTable[7]->pixels.data();
+    const uint8_t* sprite = Display().SurfaceTable[0]->pixels.data();
+    for (auto _ : state) {
+        std::memset(screen.data(), 0, screen.size());
+        benchmark::ClobberMemory();
+        std::memcpy(screen.data(), background, screen.size());
+        for (int i = 0; i < int(state.range(0)); ++i) {
+            int x0 = std::max(Xs[i], 0), x1 = std::min(Xs[i] + 32, 320);
+            int y0 = std::max(Ys[i], 0), y1 = std::min(Ys[i] + 64, 240);
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(&screen[size_t(y) * 320 + size_t(x0)],
+                            sprite + size_t(y - Ys[i]) * 32 + size_t(x0 - Xs[i]),
+                            size_t(std::max(x1 - x0, 0)));
+        }
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameFloor)->Arg(0)->Arg(SPRITES);
 
 // The flip alone: the pages change places and the screen keeps the one now shown.
 void BM_Flip(benchmark::State& state) {
@@ -177,11 +205,13 @@ int main(int argc, char** argv) {
     };
     const Pair pairs[] = {
         {"frame's blits / SDL_BlitSurface", "BM_GameBlits", "BM_SdlBlits"},
+        {"frame's blits / memset+memcpy floor", "BM_GameBlits", "BM_FrameFloor/40"},
         {"capture RGB / SDL_BlitSurface", "BM_CaptureRgb", "BM_SdlCaptureRgb"},
         {"window 320x240 / SDL_BlitSurface", "BM_WindowConversion/1", "BM_SdlWindowConversion/1"},
         {"window 960x720 / SDL_BlitScaled", "BM_WindowConversion/3", "BM_SdlWindowConversion/3"},
     };
-    std::printf("\n%-34s %10s %10s %7s\n", "ours against SDL, same run", "ours us", "SDL us", "ratio");
+    std::printf("\n%-34s %10s %10s %7s\n", "ours against SDL or a floor, same run", "ours us", "peer us",
+                "ratio");
     for (const Pair& pair : pairs) {
         double ours = reporter.nanoseconds[pair.ours];
         double sdl = reporter.nanoseconds[pair.sdl];

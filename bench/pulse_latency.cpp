@@ -10,7 +10,7 @@
 //    a loud buffer restarted N times at random moments of the callback period, from the
 //    PlaySoundSlot call to its first sample at the monitor; for the device as built (256 frames)
 //    and, for comparison, other SDL buffer sizes and PULSE_LATENCY_MSEC settings.
-// 2. Key to dart: the real game under Xvfb; xdotool presses keypad 1, 2 and 3 at the start of
+// 2. Key to dart: the real game under Xvfb; xdotool presses 1, 2 and 3 (the top row) at the start of
 //    each game (fouls, SHOT2), from the moment xdotool is started to the dart's first sample.
 // Figures are upper bounds: they include parec's fragment (2 ms) and, for the keys, xdotool's
 // start-up and its connection to the X server (printed too: the key is sent some time within it).
@@ -262,7 +262,6 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
                                             "MORVELIN_FRAME_LOG=" + dir + "/frames.log"};
     for (const std::string& variable : PulseClientEnvironment(server))
         environment.push_back(variable);
-    RunOnDisplay(display, {"xdotool", "key", "Num_Lock"});
     MonitorPipe monitor;
     StartMonitorPipe(server, &monitor);
     WaitForData(&monitor);
@@ -275,7 +274,7 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
     std::vector<double> shot1 = LoadGameWave(std::string(MORVELIN_SOURCE_DIR) + "/assets/SHOT1.wav");
     shot2.resize(std::min<size_t>(shot2.size(), 882));
     shot1.resize(std::min<size_t>(shot1.size(), 882));
-    const char* keys[3] = {"KP_End", "KP_Down", "KP_Next"};
+    const char* keys[3] = {"1", "2", "3"}; // the top row: Xvfb keeps no Num Lock for the keypad
     std::vector<long long> started, sent;
     while (int(started.size()) < presses) {
         // A new game: the three darts 120 ms apart, before any GO; the table; the next game.
@@ -369,7 +368,8 @@ int main(int argc, char** argv) {
         MeasureRestarts(server, setting.samples, restarts).Print(setting.name);
     }
     unsetenv("PULSE_LATENCY_MSEC");
-    std::printf("keypad 1-3 (fouls) to the dart's first sample at the monitor, real window:\n");
+    std::printf("the lanes' keys 1-3 of the top row (fouls) to the dart's first sample at the monitor, real "
+                "window:\n");
     std::filesystem::create_directories(dir + "/game");
     Figures sent;
     MeasureKeys(server, dir + "/game", presses, &sent).Print("from xdotool started");

@@ -1,10 +1,11 @@
 // The real window's pacing under a private X server: about ten seconds of scripted play typed
 // into the game, then the frame intervals from the game's frame log, the processor time it used
 // as a share of one core, its peak memory, and the time from process start to the first frame
-// shown, in the real window and headless.
+// shown, in the real window and headless. It counts the fouls the play threw (by their sound in
+// the play's recording, played back headless) and gives no figures when it threw none.
 //
-//   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load] [--exe PATH]
-//                 [--config FILE]
+//   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load]
+//                 [--exe PATH | --plain-sdl] [--config FILE]
 //
 // --software asks for the processor's way instead of the game's own choice (SDL's software
 // renderer in builds that have no way of their own); --renderer asks for one by the name of the
@@ -12,7 +13,10 @@
 // every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing; the
 // cores it may use, so under taskset -c 0,1 two busy programs);
 // --exe measures another build of the game; --config hands it a settings file (vsync = no, for
-// one). Build in Release for figures that mean anything.
+// one); --plain-sdl measures a plain SDL program of the same picture and pace, the peer of the
+// game's figures. Build in Release for figures that mean anything.
+#include "support/recording.h"
+#include "support/sound_match.h"
 #include "support/x_display.h"
 
 #include <algorithm>
@@ -43,6 +47,7 @@ struct Options {
     bool load = false;
     std::string exe = MORVELIN_EXE;
     std::string config; // absolute; "": none
+    bool plain = false; // the plain SDL program instead of the game: nothing to check, no headless
 };
 
 // Every core busy for the length of the measurement: stress-ng where it is installed, else one
@@ -137,9 +142,11 @@ double Seconds(const timeval& t) {
 }
 
 std::vector<std::string> GameEnvironment(const XDisplay& display, const std::string& log,
-                                         const Options& options) {
+                                         const std::string& dir, const Options& options) {
+    // No settings file or best score of the machine's user reaches the game.
     std::vector<std::string> environment = {"DISPLAY=" + display.name, "SDL_AUDIODRIVER=dummy",
-                                            "MORVELIN_FRAME_LOG=" + log};
+                                            "MORVELIN_FRAME_LOG=" + log, "XDG_CONFIG_HOME=" + dir,
+                                            "XDG_DATA_HOME=" + dir};
     if (options.software) {
         environment.push_back("SDL_RENDER_DRIVER=software");
         environment.push_back("MORVELIN_RENDERER=software");
@@ -179,10 +186,29 @@ void PrintStartTimes(const char* what, std::vector<double> times) {
                 *std::max_element(times.begin(), times.end()), times.size());
 }
 
-// A player's ten seconds: SPACE on the title, the three keypad keys, SPACE through the tables,
-// round and round. Keypad keys by their Num Lock off names: with Num Lock on they reach the
-// game as keypad 1, 2 and 3.
-const char* const PlayCycle[] = {"space", "KP_End", "KP_Down", "KP_Next", "space", "space"};
+// A player's ten seconds: SPACE on the title, the three lanes' keys, SPACE through the tables,
+// round and round. The top row's digits, which the game takes as its keypad keys: Xvfb keeps no
+// Num Lock of its own, so a Num_Lock sent before the window opens never reaches SDL's state.
+const char* const PlayCycle[] = {"space", "1", "2", "3", "space", "space"};
+
+// The darts the play threw before GO, counted by their sounds: the window run's recording played
+// back headless with its sound kept (--audio), and every start of a foul's SHOT2 in it (whole:
+// its first milliseconds alone match the music, and SHOT1 sounds without a dart too). The play
+// throws soon after each GO's countdown starts, mostly fouls. -1: no playback.
+long DartsThrown(const std::string& exe, const std::string& dir, const std::string& replay) {
+    Child check;
+    std::string wave = dir + "/play.wav";
+    if (!StartChild(exe, {"--headless", "--replay", replay, "--audio", wave}, dir, {}, dir + "/check.txt",
+                    dir + "/check-err.txt", &check))
+        return -1;
+    if (!WaitChild(&check, 120000)) KillChild(&check);
+    PcmRecording recording = ReadRecording(wave);
+    if (!recording.valid || recording.channels != 2) return -1;
+    std::vector<double> foul = LoadGameWave(std::string(MORVELIN_SOURCE_DIR) + "/assets/SHOT2.wav");
+    StereoTrack track = TrackOf(recording.samples);
+    TrackSpectrum spectrum = SpectrumOf(track, foul.size());
+    return long(FindOnsets(spectrum, foul, 0.6, 0, track.Frames()).size());
+}
 constexpr int PLAY_STEP_MS = 700;
 
 int Run(const Options& options) {
@@ -198,15 +224,17 @@ int Run(const Options& options) {
     std::filesystem::copy_file(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm",
                                dir + "/Morvelin.sqm", std::filesystem::copy_options::overwrite_existing);
     std::string log = dir + "/frames.log";
-    std::vector<std::string> environment = GameEnvironment(display, log, options);
-    RunOnDisplay(display, {"xdotool", "key", "Num_Lock"});
+    std::vector<std::string> environment = GameEnvironment(display, log, dir, options);
 
     Load load;
     if (options.load) load = StartLoad(int(options.seconds) + 60 + 2 * options.starts);
     Child game;
     long long started = MonotonicMicros();
-    std::vector<std::string> args;
-    if (!options.config.empty()) args = {"--config", options.config};
+    // Recorded, so that the play can be checked afterwards; a frame's record costs microseconds.
+    std::string replay = dir + "/play.replay";
+    std::vector<std::string> args = {"--record", replay};
+    if (options.plain) args.clear();
+    if (!options.config.empty()) args.insert(args.end(), {"--config", options.config});
     if (!StartChild(options.exe, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
         WaitForFrames(log, 1, 60000) < 1) {
         std::fprintf(stderr, "window_pacing: the game showed no frame\n");
@@ -245,6 +273,18 @@ int Run(const Options& options) {
         KillChild(&game);
     }
     long long ended = MonotonicMicros();
+    long darts = options.plain ? 0 : DartsThrown(options.exe, dir, replay);
+    if (!options.plain && darts <= 0) {
+        // A run that threw nothing measured the title and empty lanes: no figures for it.
+        const char* why =
+            darts < 0 ? "its recording could not be played back" : "the keys did not reach the game";
+        std::printf("window_pacing: NO DART LANDED (%s): no figures\n", why);
+        std::fprintf(stderr, "window_pacing: no dart landed: %s\n", why);
+        StopLoad(&load);
+        StopXDisplay(&display);
+        std::filesystem::remove_all(dir);
+        return 3;
+    }
 
     std::vector<FrameStamp> stamps = ReadFrameLog(log);
     std::vector<double> intervals;
@@ -261,6 +301,13 @@ int Run(const Options& options) {
                 SCREEN_W, SCREEN_H, options.seconds,
                 options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
+    if (options.plain)
+        std::printf(
+            "the plain SDL program               (no game: a picture converted and stretched by SDL)\n");
+    else
+        std::printf(
+            "darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
+            darts);
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
                 span > 0 ? double(stamps.size() - 1) / span : 0.0);
     std::printf("frame interval                     median %.2f ms   99th percentile %.2f ms\n",
@@ -287,11 +334,11 @@ int Run(const Options& options) {
     for (int i = 0; i < options.starts; ++i)
         windowed.push_back(TimeToFirstFrame(options.exe, {}, environment, dir, log, true));
     std::vector<std::string> headlessEnvironment = {"MORVELIN_FRAME_LOG=" + log};
-    for (int i = 0; i < options.starts; ++i)
+    for (int i = 0; i < options.starts && !options.plain; ++i)
         headless.push_back(TimeToFirstFrame(options.exe, {"--headless", "--frames", "1"}, headlessEnvironment,
                                             dir, log, false));
     PrintStartTimes("start to first frame, real window", windowed);
-    PrintStartTimes("start to first frame, headless", headless);
+    if (!options.plain) PrintStartTimes("start to first frame, headless", headless);
     StopLoad(&load);
 
     StopXDisplay(&display);
@@ -318,12 +365,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--exe" && i + 1 < argc) {
             options.exe =
                 std::filesystem::absolute(argv[++i]).string(); // the game starts in a folder of its own
+        } else if (arg == "--plain-sdl") {
+            options.plain = true;
+            options.exe = PLAIN_SDL_EXE;
         } else if (arg == "--config" && i + 1 < argc) {
             options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
                          "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME]"
-                         " [--load] [--exe PATH] [--config FILE]\n");
+                         " [--load] [--exe PATH | --plain-sdl] [--config FILE]\n");
             return 2;
         }
     }

@@ -2,8 +2,10 @@
 # Builds in Release and prints every speed figure of the game, SDL's own figure beside ours where
 # SDL does the same work, and a summary at the end:
 #   sh scripts/bench.sh [PATH-TO-ANOTHER-BUILD/morvelin]
+#   sh scripts/bench.sh --summary     the summary again, from the figures of the last run
 # With a path, the window figures of that build (an older one, say) are printed beside ours too.
-# Takes about two minutes; the load figures keep every core busy for half a minute.
+# Each window run checks that its play threw darts and gives no figures otherwise.
+# Takes about three minutes; the load figures keep every core busy for half a minute.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libxxhash-dev libx11-dev libxext-dev \
@@ -14,8 +16,11 @@ out=build-bench/figures
 mkdir -p "$out"
 bench=build-bench/bench
 other="$1"
+summary_only=""
+[ "$other" = "--summary" ] && summary_only=1 && other=""
 
 run() { # name, command...
+    [ -n "$summary_only" ] && return 0
     name=$1
     shift
     echo "== $*"
@@ -30,6 +35,7 @@ fi
 run journal "$bench/journal_bench"
 run draw "$bench/frame_draw_bench"
 run software "$bench/window_pacing" --software
+run plain "$bench/window_pacing" --software --plain-sdl
 run auto "$bench/window_pacing"
 run opengl "$bench/window_pacing" --renderer opengl
 run load "$bench/window_pacing" --software --load
@@ -58,15 +64,33 @@ match() { # file: frames/s and processor us a frame of each run
     done
     echo
 }
+ratio() { # a, b: a / b to two places, "-" when either is missing
+    awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'
+}
+ns() { # a google-benchmark line's time in ns, whatever its unit (its colours taken off first)
+    [ -f "$out/$1.txt" ] || { echo "-"; return; }
+    sed "s/$(printf '\033')\[[0-9;]*m//g" "$out/$1.txt" |
+        awk "/^$2 / { v = \$2; u = \$3; if (u == \"us\") v *= 1000; if (u == \"ms\") v *= 1e6; print v; exit }"
+}
 echo "== summary"
 echo "headless frames/s, processor us a frame: match | its replay verified | 10-minute session | its replay verified"
 echo "  ours                  $(match match)"
 [ -n "$other" ] && echo "  other build           $(match other-match)"
-echo "picture digest (version 1 / 2)       $(field journal "BM_PictureDigest\/1" 2) / $(field journal "BM_PictureDigest\/2" 2) ns"
-echo "recording a frame                    $(field journal "BM_RecordOneFrame" 2) ns (target at most 3000)"
-grep -A4 "^ours against SDL" "$out/draw.txt"
+floor=$(ns draw "BM_FrameFloor\/0")
+session=$(counter match "BM_WholeMatch\/0\/46200" cpu_us_per_frame)
+echo "headless frame (10-minute session: play, drawing, digest)  $session us; a full screen cleared and copied (memset + memcpy)" \
+    "$(awk -v f="$floor" 'BEGIN { printf "%.1f", f / 1000 }') us: $(ratio "$session" "$(awk -v f="$floor" 'BEGIN { print f / 1000 }')") times"
+digest=$(ns journal "BM_PictureDigest\/2")
+record=$(ns journal "BM_RecordOneFrame")
+echo "picture digest (version 1 / 2)       $(ns journal "BM_PictureDigest\/1") / $digest ns"
+echo "recording a frame                    $record ns, $(ratio "$record" "$digest") times the digest it includes (target at most 3000 ns)"
+grep -A5 "^ours against SDL" "$out/draw.txt"
+plainCpu=$(field plain "steady play" 5)
+echo "window, software: game cpu $(field software "steady play" 5) %, a plain SDL program's $plainCpu %:" \
+    "$(ratio "$(field software "steady play" 5)" "$plainCpu") of it"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"
+echo "  plain SDL program     $(window plain)"
 echo "  auto                  $(window auto)"
 echo "  opengl (SDL's)        $(window opengl)"
 echo "  software, every core busy  $(window load)"
