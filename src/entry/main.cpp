@@ -142,5 +142,10 @@ int main(int argc, char** argv) {
     // A run whose frames, sound or recording could not all be written is no success, though it
     // played out.
     if (status == 0 && (HeadlessOutputFailed() || JournalRecordingFailed())) status = STATUS_OUTPUT_FAILED;
+    // What the run printed (its frames, a replay's record) reached standard output, or it says so.
+    if (replaying || options.headless) {
+        int printed = StandardOutputStatus();
+        if (status == 0) status = printed;
+    }
     return status;
 }

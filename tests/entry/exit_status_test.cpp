@@ -252,8 +252,9 @@ TEST(ExitStatus, AnOutputThatFailsLaterEndsWithItsOwnStatus) {
     }
 }
 
-// What --help, --version and --print-config print must reach standard output: a full device, a
-// closed descriptor or a pipe whose reader has gone is said and ends with status 5, not 0.
+// What --help, --version, --print-config and a headless run print must reach standard output: a
+// full device, a closed descriptor or a pipe whose reader has gone is said and ends with status
+// 5, not 0.
 TEST(ExitStatus, PrintingToAStandardOutputThatFailsIsNoSuccess) {
     struct Output {
         const char* name;
@@ -269,13 +270,15 @@ TEST(ExitStatus, PrintingToAStandardOutputThatFailsIsNoSuccess) {
          },
          "Broken pipe"},
     };
-    for (const char* option : {"--help", "--version", "--print-config"}) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--help"}, {"--version"}, {"--print-config"}, {"--headless", "--frames", "3"}};
+    for (const std::vector<std::string>& line : lines) {
         for (const Output& output : outputs) {
-            SCOPED_TRACE(std::string(option) + ", " + output.name);
+            SCOPED_TRACE(line.front() + ", " + output.name);
             std::string dir = MakeTempDir();
             GameChildSetup setup;
             setup.prepare = output.prepare;
-            GameChild run = RunGameChild(dir, {option}, setup);
+            GameChild run = RunGameChild(dir, line, setup);
             EXPECT_EQ(run.signal, 0) << run.err;
             EXPECT_EQ(run.exitStatus, STATUS_OUTPUT_FAILED) << run.err;
             EXPECT_EQ(run.err, "morvelin: cannot write to standard output: " + output.said + "\n");
