@@ -7,8 +7,9 @@
 # under ThreadSanitizer falls behind its 13 ms frames, and its music with it.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev googletest libgtest-dev \
-    libbenchmark-dev xvfb xdotool pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
+# What debian/control's Build-Depends names, then what these tests use.
+sh scripts/install-packages.sh --build-deps
+sh scripts/install-packages.sh googletest libbenchmark-dev xvfb xdotool pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELIN_TSAN=ON -DMORVELIN_BENCH=OFF \
     -DMORVELIN_TOOLS=OFF >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target morvelin sound_device_test sound_table_test \
