@@ -305,10 +305,6 @@ void ReplayNoteFrame(ReplayWriter* w, uint32_t digest) {
     w->lastDigest = digest;
 }
 
-uint32_t ReplayFramesNoted(const ReplayWriter* w) {
-    return w->frames;
-}
-
 void ReplayFlush(ReplayWriter* w) {
     if (!w->started) ReplayWriterStart(w, ReplayStart{});
     EndRuns(w);

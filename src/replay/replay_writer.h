@@ -25,8 +25,6 @@ void ReplayNoteSeconds(ReplayWriter* writer, int seconds);
 // One pump and the messages it delivered.
 void ReplayNotePump(ReplayWriter* writer, const uint32_t* messages, const uint32_t* params, int count);
 void ReplayNoteFrame(ReplayWriter* writer, uint32_t digest);
-// Frames noted so far.
-uint32_t ReplayFramesNoted(const ReplayWriter* writer);
 // Closes the stretch of readings and flushes it to the file and the memory copy.
 void ReplayFlush(ReplayWriter* writer);
 // Flushes, then notes a best mark and flushes again: the memory copy is then a whole replay of
