@@ -4,6 +4,7 @@
 // by saying how many frames they showed.
 #include "entry/command_line.h"
 #include "entry/entry.h"
+#include "entry/web_page.h"
 #include "journal/journal.h"
 #include "platform/data_dirs.h"
 #include "platform/headless/headless_backend.h"
@@ -63,7 +64,23 @@ int StandardOutputStatus() {
 
 } // namespace
 
+namespace {
+
+int Run(int argc, char** argv);
+
+} // namespace
+
 int main(int argc, char** argv) {
+    int status = Run(argc, argv);
+#ifdef __EMSCRIPTEN__
+    TellPageTheEnd(status);
+#endif
+    return status;
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
     // A reader that goes away (standard output, a --record pipe) fails the write that follows,
     // which says so: it never ends the game before the best is saved.
     std::signal(SIGPIPE, SIG_IGN);
@@ -132,6 +149,9 @@ int main(int argc, char** argv) {
     }
     // After the journal has started: a replay keeps the language it was recorded with.
     UseSettings(settings, JournalLanguage(LanguageCode(settings.language)));
+#ifdef __EMSCRIPTEN__
+    StartPageSaves();
+#endif
     int status = WinMain();
     if (replaying)
         std::printf("frames %u\n", JournalFrames());
@@ -149,3 +169,5 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+} // namespace

@@ -112,6 +112,7 @@ struct Journal {
 };
 
 Journal J;
+void (*BestListener)() = nullptr;
 
 long NanosSince(const timespec& then) {
     timespec now{};
@@ -667,7 +668,12 @@ const char* JournalLanguage(const char* chosen) {
     return chosen;
 }
 
+void SetBestListener(void (*raised)()) {
+    BestListener = raised;
+}
+
 void JournalNoteBest(const int32_t* scores, const uint8_t* best) {
+    if (BestListener) BestListener();
     if (J.mode == Mode::Off) return;
     J.best = MakeRecord(scores, best);
     J.bestPending = true;

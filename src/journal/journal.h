@@ -57,6 +57,9 @@ const char* JournalLanguage(const char* chosen);
 // The game's record: a match raised the best (its scores and the 8 bytes of the best record),
 // and the record when the run ended.
 void JournalNoteBest(const int32_t* scores, const uint8_t* best);
+// Called at every new best, recorded or not (the page saves the best file then); null, the
+// default, calls nothing.
+void SetBestListener(void (*raised)());
 void JournalNoteEnd(const int32_t* scores, const uint8_t* best);
 
 // After the run: ends the recording, or says how the replay went (the frames and the recorded

@@ -43,6 +43,10 @@ bool MakeDirectories(const std::string& path, std::string* error) {
 } // namespace
 
 std::string InstalledDataFile(const char* name) {
+#ifdef __EMSCRIPTEN__
+    // The page's data is built into its file system, at the root; the player's files lie apart.
+    return std::string("/") + name;
+#else
     char program[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
     if (length <= 0) return std::string();
@@ -50,6 +54,7 @@ std::string InstalledDataFile(const char* name) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::string();
     return path.substr(0, slash + 1) + MORVELIN_DATA_FROM_PROGRAM + "/" + name;
+#endif
 }
 
 DataHomeResult EnterDataHome(std::string* path, std::string* error) {

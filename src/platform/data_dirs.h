@@ -6,7 +6,8 @@
 
 // The installed copy of a read-only data file: the program's own directory joined with
 // MORVELIN_DATA_FROM_PROGRAM (../share/games/morvelin when installed by the build) and `name`,
-// so any install prefix works. "" when the program cannot tell where it lies.
+// so any install prefix works. "" when the program cannot tell where it lies. In the browser
+// build, `name` at the root of its file system, where the page's data is built in.
 std::string InstalledDataFile(const char* name);
 
 enum DataHomeResult {

@@ -26,6 +26,9 @@ struct Place {
     char name[PATH_MAX] = {};
 };
 
+// Told of every file stored: the page keeps its files in the browser's storage.
+void (*StoredListener)(const char* name) = nullptr;
+
 void ClosePlace(Place* place) {
     if (place->dir >= 0) close(place->dir);
     place->dir = -1;
@@ -273,5 +276,10 @@ SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t 
             SayNotSaved(name, std::strerror(errno));
     }
     ClosePlace(&target);
+    if (result == SavedFileStore::Stored && StoredListener) StoredListener(name);
     return result;
+}
+
+void SetSavedFileListener(void (*stored)(const char* name)) {
+    StoredListener = stored;
 }

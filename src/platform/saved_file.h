@@ -47,3 +47,7 @@ enum class SavedFileStore {
 // StoreSavedFile, the way `way` says.
 SavedFileStore StoreSavedFileWay(const char* name, const uint8_t* bytes, size_t count,
                                  const SavedFileWay& way);
+
+// `stored` is called with the name of every file stored, once it is in place (the page then
+// keeps it in the browser's storage); null, the default, calls nothing.
+void SetSavedFileListener(void (*stored)(const char* name));

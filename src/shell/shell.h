@@ -17,5 +17,8 @@ int EndFrame(uint32_t frameStart);
 void ShutdownGame(WindowHandle window);
 // What ShutdownGame saves first; null (the default) saves nothing.
 void SetShutdownSave(void (*save)());
+// Saves now what ShutdownGame would save (the page keeps the best the moment it is raised, and
+// when the tab goes); nothing before the hook is set.
+void SaveNow();
 // How many times ShutdownGame ran, for tests.
 int ShutdownCount();

@@ -22,6 +22,10 @@ void SetShutdownSave(void (*save)()) {
     Shutdown.save = save;
 }
 
+void SaveNow() {
+    if (Shutdown.save) Shutdown.save();
+}
+
 void ShutdownGame(WindowHandle window) {
     ++Shutdown.count;
     if (Shutdown.save) Shutdown.save();

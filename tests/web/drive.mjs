@@ -10,6 +10,9 @@
 //   node drive.mjs address SITE OUT FRAMES SCRIPT BEST   a link's run beside the visitor's best:
 //                                                visitor-best.bin, run-best.bin, title.rgb
 //   node drive.mjs refused SITE OUT QUERY        a run from the address: note.txt, status.txt
+//   node drive.mjs cpu SITE OUT SECONDS RUNS     the benchmark: all of Chromium's processor time and
+//                                                frames/s for the game (title, play) beside a bare
+//                                                page drawing the same picture as often: cpu.txt
 import {chromium} from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -24,6 +27,7 @@ function serve(root) {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     // A page of the site's origin with no game on it.
     if (name === '/blank') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(); return; }
+    if (name === '/bare') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(BARE_PAGE); return; }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
@@ -82,10 +86,40 @@ async function tapPad(page, digit) {
   await cdp.detach();
 }
 
-// The visitor's best total, or with KEY the one that runs from the address keep.
+// A file of the player's as the page keeps it in IndexedDB (Emscripten's IDBFS: a database named
+// after the directory, one entry a path), after the page's last flush; null when there is none.
+async function storedFile(page, name, dir = '/morvelin') {
+  await page.evaluate(() => window.Module && window.Module.morvelinSync ? window.Module.morvelinSync().then(() => true, () => false) : false);
+  const bytes = await page.evaluate(({dir, name}) => new Promise((resolve, reject) => {
+    const open = indexedDB.open(dir);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(null); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(`${dir}/${name}`);
+      get.onerror = () => { db.close(); reject(get.error); };
+      get.onsuccess = () => { db.close(); resolve(get.result ? Array.from(get.result.contents) : null); };
+    };
+  }), {dir, name});
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+// The visitor's best total, or with KEY the one that runs from the address keep: the file in
+// IndexedDB, or where the page has not yet carried it over, an older page's base64 under KEY.
 async function bestBytes(page, key = 'MorBest.dat') {
+  const file = await storedFile(page, 'MorBest.dat', key === ADDRESS_RUNS_BEST ? '/address-runs' : '/morvelin');
+  if (file) return file;
   const text = await page.evaluate(key => localStorage.getItem(key), key);
   return text === null ? Buffer.alloc(0) : Buffer.from(text, 'base64');
+}
+
+// The visitor's best set as the page's own file (base64 of its bytes), stored in IndexedDB.
+async function putBest(page, bestBase64) {
+  await page.evaluate(text => {
+    const bytes = Uint8Array.from(atob(text), c => c.charCodeAt(0));
+    window.Module.FS.writeFile('/morvelin/MorBest.dat', bytes);
+    return window.Module.morvelinSync().then(() => true);
+  }, bestBase64);
 }
 
 async function same(page, base, frames, script) {
@@ -153,7 +187,7 @@ async function realtime(page, base, bestBase64) {
   await page.waitForFunction(() => window.morvelin.closed, null, {timeout: 10000});
   fs.writeFileSync(path.join(out, 'best-after-quit.bin'), await bestBytes(page));
   // A best of its own, kept across reloads and written back at the close.
-  await page.evaluate(text => localStorage.setItem('MorBest.dat', text), bestBase64);
+  await putBest(page, bestBase64);
   await page.reload();
   await framesAtLeast(page, 80);
   fs.writeFileSync(path.join(out, 'title-kept.rgb'), await canvasRgb(page));
@@ -261,8 +295,126 @@ async function measure(page, base) {
                    `browser_output_latency_ms ${latency.browser}\n`);
 }
 
+// The benchmark's yardstick: a page that does nothing but draw a 320 x 240 picture (scaled as
+// the game's page scales it) every 13 ms of its clock, from requestAnimationFrame (as many
+// pictures as have come due at each) or from one timer a picture.
+const BARE_PAGE = `<!doctype html><html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+#box { position: fixed; inset: 0; display: flex; align-items: center; justify-content: center; }
+canvas { image-rendering: pixelated; display: block; }</style></head><body><div id="box"><canvas id="screen" width="320" height="240"></canvas></div>
+<script>
+const canvas = document.getElementById('screen');
+const scale = Math.max(1, Math.floor(Math.min(innerWidth / 320, innerHeight / 240)));
+canvas.style.width = 320 * scale + 'px'; canvas.style.height = 240 * scale + 'px';
+const context = canvas.getContext('2d', {alpha: false});
+const image = context.createImageData(320, 240);
+const pixels = new Uint8Array(320 * 240);
+const rgba = new Uint8Array(320 * 240 * 4);
+window.morvelin = {frames: 0};
+const start = performance.now();
+function draw() {
+  const n = window.morvelin.frames++;
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = (i + n) & 255; // a picture that moves
+  for (let i = 0; i < pixels.length; ++i) { const v = pixels[i]; rgba[4 * i] = v; rgba[4 * i + 1] = v >> 1; rgba[4 * i + 2] = 255 - v; rgba[4 * i + 3] = 255; }
+  image.data.set(rgba);
+  context.putImageData(image, 0, 0);
+}
+const due = () => Math.floor((performance.now() - start) / 13);
+if (location.hash === '#timer') {
+  const tick = () => { draw(); setTimeout(tick, Math.max(0, Math.ceil(start + 13 * (window.morvelin.frames) - performance.now()))); };
+  tick();
+} else {
+  const frame = () => { while (window.morvelin.frames <= due()) draw(); requestAnimationFrame(frame); };
+  requestAnimationFrame(frame);
+}
+</script></body></html>`;
+
+// Processor time (ticks of 1/100 s) and context switches of a process and all its descendants.
+function treeUsage(root) {
+  const parent = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(name), {ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])});
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const tree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, p] of parent) if (!tree.has(pid) && tree.has(p.ppid)) { tree.add(pid); grew = true; }
+  }
+  let ticks = 0, switches = 0;
+  for (const pid of tree) {
+    ticks += parent.get(pid)?.ticks || 0;
+    try {
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
+      }
+    } catch (e) { /* gone meanwhile */ }
+  }
+  return {ticks, switches};
+}
+
+async function cpuRun(browser, base, what, seconds) {
+  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
+  const page = await context.newPage();
+  const pid = browser.process().pid;
+  if (what.startsWith('bare')) await page.goto(`${base}/bare${what === 'bare-timer' ? '#timer' : ''}`);
+  else await page.goto(`${base}/`);
+  await framesAtLeast(page, 100);
+  if (what === 'play') {
+    await tap(page, 'Space');
+    await page.waitForTimeout(500);
+  }
+  const f0 = await page.evaluate(() => window.morvelin.frames);
+  const u0 = treeUsage(pid);
+  const t0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const u1 = treeUsage(pid);
+  const f1 = await page.evaluate(() => window.morvelin.frames);
+  const elapsed = (Date.now() - t0) / 1000;
+  await context.close();
+  return {cpu: (u1.ticks - u0.ticks) / elapsed, fps: (f1 - f0) / elapsed, wakeups: (u1.switches - u0.switches) / elapsed};
+}
+
+async function cpu(seconds, runs) {
+  const browser = await chromium.launch({executablePath: browserPath, headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync']});
+  const kinds = ['bare', 'bare-timer', 'title', 'play'];
+  const seen = Object.fromEntries(kinds.map(k => [k, []]));
+  const lines = [];
+  try {
+    for (let run = 0; run < runs; ++run) {
+      for (const kind of kinds) {
+        const r = await cpuRun(browser, base, kind, seconds);
+        seen[kind].push(r);
+        const line = `run ${run + 1} ${kind}: chromium ${r.cpu.toFixed(1)} % of a core, ${r.fps.toFixed(2)} frames/s, ${r.wakeups.toFixed(0)} context switches/s`;
+        console.log(line);
+        lines.push(line);
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  const range = (list, f, digits) => `${Math.min(...list.map(f)).toFixed(digits)}-${Math.max(...list.map(f)).toFixed(digits)}`;
+  for (const kind of kinds)
+    lines.push(`${kind}: chromium ${range(seen[kind], r => r.cpu, 1)} %, ${range(seen[kind], r => r.fps, 2)} frames/s, ${range(seen[kind], r => r.wakeups, 0)} switches/s`);
+  for (const kind of ['title', 'play'])
+    lines.push(`${kind} / bare (same run): ${range(seen[kind].map((r, i) => ({v: r.cpu / seen.bare[i].cpu})), r => r.v, 2)}`);
+  fs.writeFileSync(path.join(out, 'cpu.txt'), lines.join('\n') + '\n');
+  console.log(lines.slice(-6).join('\n'));
+}
+
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
+if (mode === 'cpu') {
+  await cpu(Number(rest[0]) || 10, Number(rest[1]) || 3);
+  server.close();
+  process.exit(0);
+}
 const context = await launch();
 let status = 0;
 try {

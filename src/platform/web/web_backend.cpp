@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/input_events.h"
 #include "platform/run_options.h"
+#include "platform/saved_file.h"
 #include "platform/sound_mixer.h"
 #include "platform/wall_clock.h"
 
@@ -28,10 +29,14 @@
 // The page's side, in web_library.js.
 extern "C" {
 void morvelin_web_sleep(int ms); // gives the page to the browser for about ms milliseconds
-int morvelin_web_open_screen();  // 0: the page has no canvas to draw on
+// Gives the page to the browser until its clock (performance.now()) reaches `at`: one timer.
+void morvelin_web_sleep_until(double at);
+int morvelin_web_open_screen(); // 0: the page has no canvas to draw on
 void morvelin_web_show(const uint8_t* rgba, int isFrame);
 void morvelin_web_hide_pointer();
 void morvelin_web_closed();
+void morvelin_web_file_stored(const char* name);
+int morvelin_web_escape_is_browsers(); // 1: in full screen, or just left it
 void morvelin_web_message(const char* text, const char* caption);
 int morvelin_web_audio_open(int rate);
 int morvelin_web_audio_wanted(int chunk); // frames to queue now; 0 while the browser holds sound back
@@ -44,8 +49,9 @@ void morvelin_web_toggle_full_screen();
 namespace {
 
 // 128 frames (5.8 ms) a buffer, the page keeps about 20 ms queued: a restart is heard about that
-// much later, plus the browser's own output delay.
+// much later, plus the browser's own output delay. What a top-up mixes goes to the page at once.
 constexpr int AUDIO_CHUNK_FRAMES = 128;
+constexpr int AUDIO_SEND_FRAMES = 32 * AUDIO_CHUNK_FRAMES;
 
 struct WebState {
     bool windowOpen;
@@ -56,7 +62,7 @@ struct WebState {
     uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
     PaletteEntry palette[256];
     uint8_t rgba[SCREEN_WIDTH * SCREEN_HEIGHT * 4];
-    int16_t mix[AUDIO_CHUNK_FRAMES * 2];
+    int16_t mix[AUDIO_SEND_FRAMES * 2];
 };
 
 WebState Web;
@@ -115,6 +121,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     }
     GameKey key = GameKeyOf(*event);
     if (key == GameKey::None) return EM_FALSE;
+    if (key == GameKey::Escape && morvelin_web_escape_is_browsers()) return EM_FALSE;
     Press(key, down);
     return EM_TRUE; // SPACE and the arrows would scroll the page
 }
@@ -130,14 +137,19 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
 
 // Our mixer fills what the page wants queued; nothing is mixed while the browser holds the sound
 // back (before the first key press or click), so the sounds of the start wait for it.
+// The mix goes on in buffers of 128 frames as before; a top-up's buffers go in one message.
 void TopUpSound() {
     if (!Web.soundOpen) return;
     int frames = morvelin_web_audio_wanted(AUDIO_CHUNK_FRAMES);
     while (frames > 0) {
-        int n = frames < AUDIO_CHUNK_FRAMES ? frames : AUDIO_CHUNK_FRAMES;
-        MixStereo(Web.mix, static_cast<uint32_t>(n));
-        morvelin_web_audio_queue(Web.mix, n);
-        frames -= n;
+        int sent = 0;
+        while (frames > 0 && sent < AUDIO_SEND_FRAMES) {
+            int n = frames < AUDIO_CHUNK_FRAMES ? frames : AUDIO_CHUNK_FRAMES;
+            MixStereo(Web.mix + 2 * sent, static_cast<uint32_t>(n));
+            sent += n;
+            frames -= n;
+        }
+        morvelin_web_audio_queue(Web.mix, sent);
     }
 }
 
@@ -156,14 +168,16 @@ void WebFrameWaitTurn() {
     TopUpSound();
 }
 
-// In short dozes, so that the sound is topped up between them; the last millisecond in turns
-// that only give the page to the browser, as a timer may come a millisecond late.
+// One timer to the instant the tick comes, the sound topped up on both sides of it: the page is
+// the browser's for the whole wait (waking in short dozes cost more than drawing the frame). A
+// timer a little late costs nothing while it lands within the tick's millisecond, which is what
+// the game's clock counts.
 void WebSleepUntilTick(uint32_t tick) {
     for (;;) {
         TopUpSound();
         uint32_t ahead = tick - WebTicks();
         if (ahead == 0 || ahead > FRAME_WAIT_LIMIT_MS) return; // come, or long gone
-        morvelin_web_sleep(ahead > 1 ? (ahead - 1 < 4 ? int(ahead - 1) : 4) : 0);
+        morvelin_web_sleep_until(Web.startMs + tick);
     }
 }
 
@@ -291,10 +305,17 @@ const PlatformBackend WebBackend = {
 } // namespace
 
 void UseWebBackend() {
+    SetSavedFileListener(morvelin_web_file_stored);
     ChooseBackendTable(&WebBackend);
 }
 
+// The page's close (another run asked for, a replay dropped on it): as the window's close command.
+extern "C" EMSCRIPTEN_KEEPALIVE void morvelin_page_close() {
+    PushInputEvent(InputKind::Close, GameKey::None);
+}
+
 void UseWebHeadlessBackend(const PlatformBackend& headless) {
+    SetSavedFileListener(morvelin_web_file_stored);
     Headless = &headless;
     static PlatformBackend table = [] {
         PlatformBackend t = *Headless;
@@ -319,4 +340,11 @@ extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int) {
         return -1;
     }
     return static_cast<ssize_t>(length);
+}
+
+// Nor memfd_create, by which a --record run holds its bytes until the first frame: without it the
+// old recording is emptied at once, as the journal does where the system has none.
+extern "C" int memfd_create(const char*, unsigned int) {
+    errno = ENOSYS;
+    return -1;
 }

@@ -20,24 +20,38 @@ mergeInto(LibraryManager.library, {
     restartLead: 0.1,
   },
 
-  morvelin_web_sleep__deps: ['$MorvelinWeb'],
+  // Wakes `wake` after `delay` ms. A timer set from a timer's callback five deep is held to at
+  // least 4 ms: a shorter one is set from a message instead, which is not.
+  $MorvelinWake__deps: ['$MorvelinWeb'],
+  $MorvelinWake: function(wake, delay) {
+    var web = MorvelinWeb;
+    if (delay >= 4) {
+      setTimeout(wake, delay);
+      return;
+    }
+    if (!web.channel) {
+      web.channel = new MessageChannel();
+      web.channel.port1.onmessage = function() {
+        var woken = web.wake;
+        web.wake = null;
+        if (web.delay > 0) setTimeout(woken, web.delay); else woken();
+      };
+    }
+    web.wake = wake;
+    web.delay = delay;
+    web.channel.port2.postMessage(0);
+  },
+
+  morvelin_web_sleep__deps: ['$MorvelinWake'],
   morvelin_web_sleep: function(ms) {
-    Asyncify.handleSleep(function(wakeUp) {
-      var web = MorvelinWeb;
-      if (!web.channel) {
-        // A timer set from a message is not held to 4 ms, as a timer set from a timer is: the
-        // frame wait's 1 ms dozes stay near 1 ms.
-        web.channel = new MessageChannel();
-        web.channel.port1.onmessage = function() {
-          var wake = web.wake;
-          web.wake = null;
-          if (web.delay > 0) setTimeout(wake, web.delay); else wake();
-        };
-      }
-      web.wake = wakeUp;
-      web.delay = ms;
-      web.channel.port2.postMessage(0);
-    });
+    Asyncify.handleSleep(function(wakeUp) { MorvelinWake(wakeUp, ms); });
+  },
+
+  // A timer's delay is a whole number of milliseconds, cut down: rounded up instead, so that it
+  // never comes before `at`.
+  morvelin_web_sleep_until__deps: ['$MorvelinWake'],
+  morvelin_web_sleep_until: function(at) {
+    Asyncify.handleSleep(function(wakeUp) { MorvelinWake(wakeUp, Math.max(0, Math.ceil(at - performance.now()))); });
   },
 
   morvelin_web_open_screen__deps: ['$MorvelinWeb'],
@@ -72,6 +86,32 @@ mergeInto(LibraryManager.library, {
     if (Module['morvelinClosed']) Module['morvelinClosed']();
   },
 
+  // The end of main(), with its exit status, whether the run got under way or not.
+  morvelin_web_ended: function(status) {
+    if (Module['morvelinEnded']) Module['morvelinEnded'](status);
+  },
+
+  // A file of the player's was stored: into the browser's storage at once (files.js).
+  morvelin_web_file_stored: function(name) {
+    if (Module['morvelinSync']) Module['morvelinSync']().catch(function() {});
+    if (Module['morvelinFileStored']) Module['morvelinFileStored'](UTF8ToString(name));
+  },
+
+  // In full screen the browser takes ESC to leave it, and the page may see the key as well (as it
+  // goes, or just after): that ESC is the browser's, not the game's.
+  morvelin_web_escape_is_browsers__deps: ['$MorvelinWeb'],
+  morvelin_web_escape_is_browsers: function() {
+    var web = MorvelinWeb;
+    if (!web.watchingFullScreen) {
+      web.watchingFullScreen = true;
+      web.leftFullScreenMs = -1e9;
+      document.addEventListener('fullscreenchange', function() {
+        if (!document.fullscreenElement) web.leftFullScreenMs = performance.now();
+      });
+    }
+    return document.fullscreenElement || performance.now() - web.leftFullScreenMs < 500 ? 1 : 0;
+  },
+
   morvelin_web_message: function(text, caption) {
     window.alert(UTF8ToString(caption) + '\n\n' + UTF8ToString(text));
   },
@@ -88,8 +128,10 @@ mergeInto(LibraryManager.library, {
   // The sound card's side, on the audio thread: plays the buffers it was sent, one after the
   // other, and says how many frames it has played. With none waiting it plays silence and loses
   // nothing: the next buffer comes late, whole.
+  // It says so every 8 quanta (46 ms), with the audio clock's frame: the page reckons what has
+  // been played since from the clock (a message every quantum woke the page 172 times a second).
   $MorvelinWorklet: JSON.stringify("class MorvelinOutput extends AudioWorkletProcessor {\n" +
-    "  constructor() { super(); this.queue = []; this.at = 0; this.played = 0;\n" +
+    "  constructor() { super(); this.queue = []; this.at = 0; this.played = 0; this.starved = 0; this.quanta = 0;\n" +
     "    this.port.onmessage = (e) => this.queue.push(e.data); }\n" +
     "  process(inputs, outputs) {\n" +
     "    const left = outputs[0][0], right = outputs[0][1] || left;\n" +
@@ -101,8 +143,8 @@ mergeInto(LibraryManager.library, {
     "      i += n; this.at += n;\n" +
     "      if (this.at === b.left.length) { this.queue.shift(); this.at = 0; }\n" +
     "    }\n" +
-    "    this.played += i;\n" +
-    "    this.port.postMessage(this.played);\n" +
+    "    this.played += i; this.starved += left.length - i;\n" +
+    "    if (++this.quanta % 8 === 0) this.port.postMessage({played: this.played, starved: this.starved, at: currentFrame + left.length});\n" +
     "    return true;\n" +
     "  }\n" +
     "}\n" +
@@ -126,6 +168,8 @@ mergeInto(LibraryManager.library, {
     web.nextFrame = 0;
     web.sent = 0;
     web.played = 0;
+    web.playedAt = 0;
+    web.starved = 0;
     web.worklet = null;
     web.workletPending = false;
     // An AudioWorklet where the page may have one (a secure page) and the card runs at our rate;
@@ -135,7 +179,11 @@ mergeInto(LibraryManager.library, {
       var url = URL.createObjectURL(new Blob([MorvelinWorklet], {type: 'text/javascript'}));
       audio.audioWorklet.addModule(url).then(function() {
         var node = new AudioWorkletNode(audio, 'morvelin-output', {numberOfInputs: 0, outputChannelCount: [2]});
-        node.port.onmessage = function(e) { web.played = e.data; };
+        node.port.onmessage = function(e) {
+          web.played = e.data.played;
+          web.playedAt = e.data.at;
+          web.starved = e.data.starved;
+        };
         node.connect(web.output);
         web.worklet = node;
         web.workletPending = false;
@@ -161,7 +209,9 @@ mergeInto(LibraryManager.library, {
     if (!audio || audio.state !== 'running' || web.workletPending) return 0;
     var frames;
     if (web.worklet) {
-      frames = Math.floor((web.lead * web.rate - (web.sent - web.played)) / chunk) * chunk;
+      // Played since the worklet last said: the clock's frames since, while anything was queued.
+      var played = Math.min(web.sent, web.played + Math.max(0, audio.currentTime * web.rate - web.playedAt));
+      frames = Math.floor((web.lead * web.rate - (web.sent - played)) / chunk) * chunk;
       return frames > 0 ? frames : 0;
     }
     var now = audio.currentTime * web.rate;
@@ -180,7 +230,8 @@ mergeInto(LibraryManager.library, {
     var web = MorvelinWeb;
     var audio = web.audio;
     if (!audio || audio.state !== 'running' || !Module['morvelinSoundCommand']) return;
-    var ahead = web.worklet ? (web.sent - web.played) / web.rate : web.nextFrame / web.rate - audio.currentTime;
+    var played = Math.min(web.sent, web.played + Math.max(0, audio.currentTime * web.rate - web.playedAt));
+    var ahead = web.worklet ? (web.sent - played) / web.rate : web.nextFrame / web.rate - audio.currentTime;
     Module['morvelinSoundCommand'](1000 * ahead, 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)));
   },
 
@@ -196,6 +247,8 @@ mergeInto(LibraryManager.library, {
       right[i] = HEAP16[at + 2 * i + 1] / 32768;
     }
     if (web.worklet) {
+      // Nothing is played before the first buffer.
+      if (web.sent === 0) web.playedAt = audio.currentTime * web.rate;
       web.worklet.port.postMessage({left: left, right: right}, [left.buffer, right.buffer]);
       web.sent += frames;
       return;

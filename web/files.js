@@ -1,0 +1,97 @@
+// The player's files in the page ("MorBest.dat", "MorBest.replay", "morvelin.ini"): a directory
+// of Emscripten's IndexedDB file system, mounted and read before the game starts (the game reads
+// the best at start), the game's working directory. Module.morvelinSync() flushes it to
+// IndexedDB (a Promise); the game's every stored file does so at once (web_library.js). Set by
+// the page: Module.morvelinDirectory ("/morvelin" by default) and Module.morvelinOldBest, the
+// localStorage key under which pages before this one kept the best as base64, carried over once.
+(function() {
+  var dir = Module['morvelinDirectory'] || '/morvelin';
+  var oldKey = Module['morvelinOldBest'] || null;
+  var kept = false; // the directory is in IndexedDB
+  var running = null;
+  var queued = null;
+
+  function problem(what, error) {
+    var text = what + (error && error.message ? ' (' + error.message + ')' : '');
+    console.warn('morvelin: ' + text);
+    if (Module['morvelinFilesProblem']) Module['morvelinFilesProblem'](text);
+  }
+
+  function syncOnce() {
+    return new Promise(function(resolve, reject) {
+      FS.syncfs(false, function(error) { if (error) reject(error); else resolve(); });
+    });
+  }
+
+  // One flush at a time; one asked for meanwhile runs once more after it, with what is there then.
+  Module['morvelinSync'] = function() {
+    if (!kept) return Promise.reject(new Error('the browser keeps no files for this page'));
+    if (!running) {
+      running = syncOnce().then(function() { running = null; }, function(error) {
+        running = null;
+        problem('the files could not be stored', error);
+        throw error;
+      });
+      return running;
+    }
+    if (!queued) {
+      queued = running.catch(function() {}).then(function() {
+        queued = null;
+        return Module['morvelinSync']();
+      });
+    }
+    return queued;
+  };
+
+  function oldBest() {
+    var text = null;
+    try { text = oldKey && localStorage.getItem(oldKey); } catch (e) { return null; }
+    if (!text) return null;
+    try {
+      var bin = atob(text);
+      var bytes = new Uint8Array(bin.length);
+      for (var i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
+      return bytes;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The best of an older page, once: into the file where there is none yet, and the old key goes
+  // once the file is in IndexedDB (where the browser keeps none, the key stays for next time).
+  function carryOver() {
+    var bytes = oldBest();
+    if (!bytes) return;
+    var path = dir + '/MorBest.dat';
+    var there = true;
+    try { FS.stat(path); } catch (e) { there = false; }
+    if (!there) FS.writeFile(path, bytes);
+    if (!kept) return;
+    Module['morvelinSync']().then(function() {
+      try { localStorage.removeItem(oldKey); } catch (e) {}
+    }, function() {});
+  }
+
+  Module['preRun'] = [function() {
+    FS.mkdir(dir);
+    var mounted = true;
+    try {
+      FS.mount(IDBFS, {}, dir);
+    } catch (error) {
+      mounted = false;
+      problem('the browser keeps no files for this page: the best lasts until the page is left', error);
+    }
+    var ready = function() {
+      carryOver();
+      FS.chdir(dir);
+      removeRunDependency('morvelin-files');
+    };
+    addRunDependency('morvelin-files');
+    if (!mounted) { ready(); return; }
+    FS.syncfs(true, function(error) {
+      if (error) problem('the browser keeps no files for this page: the best lasts until the page is left', error);
+      else kept = true;
+      ready();
+    });
+  }].concat(Module['preRun'] || []);
+})();
