@@ -40,6 +40,13 @@ run auto "$bench/window_pacing"
 run opengl "$bench/window_pacing" --renderer opengl
 run load "$bench/window_pacing" --software --load
 run load-opengl "$bench/window_pacing" --renderer opengl --load
+# The page, where the browser tests' tools are (sh scripts/web.sh --test-tools): all of
+# Chromium's processor time beside a bare page drawing the same picture as often, three rounds.
+if [ -z "$summary_only" ] && [ -x /usr/bin/chromium ] && [ -d tests/web/node_modules/playwright-core ]; then
+    sh scripts/web.sh >/dev/null
+    mkdir -p "$out/page"
+    run page node tests/web/drive.mjs cpu "$(pwd)/build-web/site" "$(pwd)/$out/page" 10 3
+fi
 if [ -n "$other" ]; then
     run other-software "$bench/window_pacing" --software --exe "$other"
     run other-auto "$bench/window_pacing" --exe "$other"
@@ -99,4 +106,8 @@ if [ -n "$other" ]; then
     echo "  other build, software  $(window other-software)"
     echo "  other build, auto      $(window other-auto)"
     echo "  other build, busy      $(window other-load)"
+fi
+if [ -f "$out/page.txt" ]; then
+    echo "page (Chromium, all its processes): cpu | frames/s, ranges over three rounds"
+    grep -E "^(bare|bare-timer|bare-sound|title|play)(: | / )" "$out/page.txt" | sed 's/^/  /'
 fi

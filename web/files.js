@@ -1,9 +1,11 @@
 // The player's files in the page ("MorBest.dat", "MorBest.replay", "morvelin.ini"): a directory
 // of Emscripten's IndexedDB file system, mounted and read before the game starts (the game reads
 // the best at start), the game's working directory. Module.morvelinSync() flushes it to
-// IndexedDB (a Promise); the game's every stored file does so at once (web_library.js). Set by
+// IndexedDB (a Promise); the game's every stored file does so at once (web_library.js), and
+// Module.morvelinStoreNow() puts the files there at once when the tab goes. Set by
 // the page: Module.morvelinDirectory ("/morvelin" by default) and Module.morvelinOldBest, the
-// localStorage key under which pages before this one kept the best as base64, carried over once.
+// localStorage key under which pages before this one kept the best as base64, carried over once;
+// Module.morvelinFilesReady() is called once the files are read.
 (function() {
   var dir = Module['morvelinDirectory'] || '/morvelin';
   var oldKey = Module['morvelinOldBest'] || null;
@@ -41,6 +43,27 @@
       });
     }
     return queued;
+  };
+
+  // When the tab goes there is no waiting on a flush: every file of the directory is put into
+  // IndexedDB in one transaction opened now, which the browser carries out as the page goes.
+  // False where the browser keeps no files for the page.
+  Module['morvelinStoreNow'] = function() {
+    var db = kept && IDBFS.dbs[dir];
+    if (!db) return false;
+    try {
+      var store = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME);
+      FS.readdir(dir).forEach(function(name) {
+        var path = dir + '/' + name;
+        var stat = FS.stat(path);
+        if (FS.isFile(stat.mode))
+          store.put({'timestamp': stat.mtime, 'mode': stat.mode, 'contents': FS.readFile(path)}, path);
+      });
+      return true;
+    } catch (error) {
+      problem('the files could not be stored', error);
+      return false;
+    }
   };
 
   function oldBest() {
@@ -84,6 +107,7 @@
     var ready = function() {
       carryOver();
       FS.chdir(dir);
+      if (Module['morvelinFilesReady']) Module['morvelinFilesReady']();
       removeRunDependency('morvelin-files');
     };
     addRunDependency('morvelin-files');

@@ -1,7 +1,9 @@
 // The browser build against the native game, in the system's headless Chromium driven by
 // tests/web/drive.mjs: a whole scripted match drawn frame for frame as the native headless run
 // draws it, with the same "MorBest.dat" bytes; the page played with real keys in real time, the
-// best kept across reloads; and the creature's voice sounding at the first gesture. The browser
+// best kept across reloads; and the creature's voice sounding at the first gesture. The page's
+// files: the best in IndexedDB the moment it is raised, an older page's best carried over once,
+// ESC and "play again", and replays both ways between the page and the native game. The browser
 // build is cached in build-web/ (scripts/web.sh); the tests skip where emscripten, chromium or
 // playwright-core are missing (scripts/test.sh installs them where it can).
 #include "platform/sound_mixer.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -342,6 +345,144 @@ TEST_F(WebBuild, SoundsTheCreaturesVoiceAtTheFirstGesture) {
         << " for "
         << ::testing::PrintToString(std::vector<int>(
                expected.begin() + first, expected.begin() + std::min(first + 12, expected.size())));
+}
+
+// The native headless run of the README's match in `dir`: its "MorBest.dat" and
+// "MorBest.replay" there, and what the native replay check prints for a replay.
+struct NativeMatch {
+    std::string best;
+    std::string replay;
+};
+
+NativeMatch PlayNativeMatch(const std::string& dir) {
+    WriteFile(dir + "/in.txt", ReadFile(Root + "/docs/screenshots/match.input"));
+    WriteFile(dir + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
+    GameRun run = RunGameProcess(dir, {"--headless", "--frames", "1500", "--input", "in.txt"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    return {ReadFile(dir + "/MorBest.dat"), ReadFile(dir + "/MorBest.replay")};
+}
+
+GameRun CheckReplayNatively(const std::string& dir, const std::string& replay) {
+    WriteFile(dir + "/checked.replay", replay);
+    WriteFile(dir + "/Morvelin.sqm", ReadFile(Root + "/assets/Morvelin.sqm"));
+    return RunGameProcess(dir, {"--headless", "--replay", "checked.replay"});
+}
+
+// The lines of the driver's KEY VALUE file, by key.
+std::map<std::string, std::string> Lines(const std::string& text) {
+    std::map<std::string, std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        size_t space = line.find(' ');
+        lines[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    return lines;
+}
+
+TEST_F(WebBuild, KeepsTheBestTheMomentItIsRaised) {
+    // A link's match: the page stores a best the same way for every run, the visitor's in its
+    // own directory. The run goes on past the best, never closing.
+    std::string native = MakeTempDir();
+    std::string best = PlayNativeMatch(native).best;
+    ASSERT_EQ(best.size(), 8u);
+    WriteFile(out + "/in.txt", ReadFile(Root + "/docs/screenshots/match.input"));
+    Drive("kept", "'" + out + "/in.txt'");
+    EXPECT_EQ(ReadFile(out + "/best-raised.bin"), best) << "in IndexedDB as it is raised, without the close";
+    EXPECT_EQ(ReadFile(out + "/best-reloaded.bin"), best) << "and after a reload";
+    EXPECT_EQ(ReadFile(out + "/best-closed.bin"), best) << "a tab closed at once keeps it";
+}
+
+TEST_F(WebBuild, CarriesAnOlderPagesBestOverOnce) {
+    const std::string older("Mor\x07\xd2\x04\0\0", 8); // 1234, as an older page kept it
+    Drive("carried", "'TW9yB9IEAAA=' 'TW9yAGQAAAA='");
+    std::string withBest = MakeTempDir();
+    WriteFile(withBest + "/MorBest.dat", older);
+    std::vector<uint8_t> title = NativeFrames(withBest, {"--headless", "--frames", "80"}, 80, 80).back();
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-carried.rgb")), title) << "the older page's best on the title";
+    EXPECT_EQ(ReadFile(out + "/carried-1.bin"), older) << "now the page's own file";
+    EXPECT_EQ(ReadFile(out + "/key-1.txt"), "null\n") << "and the older key gone";
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-again.rgb")), title) << "a later older key is not taken";
+    EXPECT_EQ(ReadFile(out + "/carried-2.bin"), older);
+    EXPECT_EQ(ReadFile(out + "/key-2.txt"), "null\n");
+}
+
+TEST_F(WebBuild, EscapeEndsTheGameAndThePagePlaysAgain) {
+    Drive("again", "");
+    std::map<std::string, std::string> seen = Lines(ReadFile(out + "/again.txt"));
+    EXPECT_EQ(seen["closed_in_full_screen"], "false") << "the ESC that leaves full screen is the browser's";
+    EXPECT_EQ(seen["note"], "The game has ended.");
+    EXPECT_EQ(seen["again_shown"], "true");
+    EXPECT_EQ(seen["runs"], "2");
+    EXPECT_EQ(seen["again_shown_after"], "false");
+    // The first run closed with no best: the second starts from the file it saved, as a native
+    // game started after it would.
+    std::string fresh = MakeTempDir();
+    NativeFrames(fresh, {"--headless", "--frames", "80"}, 80, 80);
+    std::vector<uint8_t> title = NativeFrames(fresh, {"--headless", "--frames", "80"}, 80, 80).back();
+    EXPECT_EQ(Bytes(ReadFile(out + "/title-again.rgb")), title) << "the title again, drawn afresh";
+}
+
+TEST_F(WebBuild, AReplayRecordedInThePageVerifiesNatively) {
+    std::string native = MakeTempDir();
+    NativeMatch match = PlayNativeMatch(native);
+    GameRun own = CheckReplayNatively(native, match.replay);
+    ASSERT_EQ(own.exitStatus, 0) << own.err;
+
+    WriteFile(out + "/in.txt", ReadFile(Root + "/docs/screenshots/match.input"));
+    Drive("recorded", "'" + out + "/in.txt'");
+    std::string recorded = ReadFile(out + "/recorded.replay");
+    ASSERT_FALSE(recorded.empty()) << "the page keeps MorBest.replay beside the best";
+    GameRun check = CheckReplayNatively(MakeTempDir(), recorded);
+    EXPECT_EQ(check.exitStatus, 0) << check.err;
+    EXPECT_EQ(check.out, own.out) << "the same frames and final record as the native game's own replay";
+}
+
+TEST_F(WebBuild, ANativeReplayPlaysInThePageAsNatively) {
+    std::string native = MakeTempDir();
+    NativeMatch match = PlayNativeMatch(native);
+    GameRun own = CheckReplayNatively(native, match.replay);
+    ASSERT_EQ(own.exitStatus, 0) << own.err;
+    std::string record = own.out.substr(own.out.find("scores"));
+    record = record.substr(0, record.find('\n'));
+
+    std::string damaged = match.replay;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    GameRun broken = CheckReplayNatively(MakeTempDir(), damaged);
+    ASSERT_EQ(broken.exitStatus, 2) << broken.err;
+    // The native message names the file first: what follows is the replay's fault.
+    std::string fault = broken.err.substr(broken.err.find(": ", broken.err.find("checked.replay")) + 2);
+    fault = fault.substr(0, fault.find('\n'));
+
+    struct Case {
+        const char* how; // from the address (at the recording's pace, or checked at full speed), or chosen
+        bool damaged;
+    };
+    for (const Case& c : {Case{"address", false}, Case{"check", false}, Case{"chosen", false},
+                          Case{"address", true}, Case{"chosen", true}}) {
+        SCOPED_TRACE(std::string(c.how) + (c.damaged ? ", damaged" : ""));
+        out = MakeTempDir();
+        WriteFile(out + "/MorBest.replay", c.damaged ? damaged : match.replay);
+        Drive("replay", "'" + out + "/MorBest.replay' " + c.how);
+        std::map<std::string, std::string> seen = Lines(ReadFile(out + "/replay.txt"));
+        if (!c.damaged) {
+            EXPECT_EQ(seen["status"], "0");
+            EXPECT_EQ(seen["record"], record) << "the final record the native game gives";
+            EXPECT_EQ(seen["note"], "The replay matches: " + record);
+            continue;
+        }
+        EXPECT_EQ(seen["status"], "2");
+        EXPECT_EQ(seen["note"], "The replay cannot be played: /replays/MorBest.replay: " + fault)
+            << "the page says what the native game says";
+    }
+}
+
+TEST_F(WebBuild, HandsOverTheBestReplay) {
+    std::string native = MakeTempDir();
+    NativeMatch match = PlayNativeMatch(native);
+    WriteFile(out + "/MorBest.replay", match.replay);
+    Drive("download", "'" + out + "/MorBest.replay'");
+    EXPECT_TRUE(ReadFile(out + "/downloaded.replay") == match.replay)
+        << "the bytes of the visitor's MorBest.replay";
 }
 
 } // namespace

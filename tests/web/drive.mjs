@@ -10,9 +10,22 @@
 //   node drive.mjs address SITE OUT FRAMES SCRIPT BEST   a link's run beside the visitor's best:
 //                                                visitor-best.bin, run-best.bin, title.rgb
 //   node drive.mjs refused SITE OUT QUERY        a run from the address: note.txt, status.txt
+//   node drive.mjs kept SITE OUT SCRIPT          a link's match raising a best, its files looked at
+//                                                as it is raised, after a reload, and after the
+//                                                tab closed at once: best-*.bin
+//   node drive.mjs carried SITE OUT BEST1 BEST2  an older page's best carried over, then another
+//                                                left by it: title-*.rgb, carried-*.bin, key-*.txt
+//   node drive.mjs again SITE OUT                ESC in full screen, ESC, then "play again":
+//                                                again.txt, title-again.rgb
+//   node drive.mjs recorded SITE OUT SCRIPT      a link's match: the replay it keeps, recorded.replay
+//   node drive.mjs replay SITE OUT FILE HOW      FILE watched (HOW: address, check, chosen):
+//                                                replay.txt
+//   node drive.mjs download SITE OUT FILE        FILE as the visitor's "MorBest.replay", through the
+//                                                page's button: downloaded.replay
 //   node drive.mjs cpu SITE OUT SECONDS RUNS     the benchmark: all of Chromium's processor time and
 //                                                frames/s for the game (title, play) beside a bare
-//                                                page drawing the same picture as often: cpu.txt
+//                                                page drawing the same picture as often (and one
+//                                                that also runs a silent AudioWorklet): cpu.txt
 import {chromium} from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -27,6 +40,15 @@ function serve(root) {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     // A page of the site's origin with no game on it.
     if (name === '/blank') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(); return; }
+    if (name.startsWith('/extra/')) {
+      // The files a test puts beside its output, for the page to fetch.
+      fs.readFile(path.join(out, path.basename(name)), (error, data) => {
+        if (error) { response.writeHead(404); response.end(); return; }
+        response.writeHead(200, {'Content-Type': 'application/octet-stream'});
+        response.end(data);
+      });
+      return;
+    }
     if (name === '/bare') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(BARE_PAGE); return; }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     fs.readFile(file, (error, data) => {
@@ -49,6 +71,7 @@ async function launch() {
     // Playwright lets pages play sound without a gesture; the page is to wait for one.
     ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
   });
+  context._profile = profile;
   return context;
 }
 
@@ -88,8 +111,19 @@ async function tapPad(page, digit) {
 
 // A file of the player's as the page keeps it in IndexedDB (Emscripten's IDBFS: a database named
 // after the directory, one entry a path), after the page's last flush; null when there is none.
-async function storedFile(page, name, dir = '/morvelin') {
-  await page.evaluate(() => window.Module && window.Module.morvelinSync ? window.Module.morvelinSync().then(() => true, () => false) : false);
+// With `flush` false the page is not asked to flush first, and the file is waited for a while
+// (the page's own flush may still be on its way).
+async function storedFile(page, name, dir = '/morvelin', flush = true) {
+  if (flush) await page.evaluate(() => window.Module && window.Module.morvelinSync ? window.Module.morvelinSync().then(() => true, () => false) : false);
+  const end = Date.now() + (flush ? 0 : 10000);
+  for (;;) {
+    const bytes = await readStored(page, name, dir);
+    if (bytes !== null || Date.now() > end) return bytes;
+    await page.waitForTimeout(50);
+  }
+}
+
+async function readStored(page, name, dir) {
   const bytes = await page.evaluate(({dir, name}) => new Promise((resolve, reject) => {
     const open = indexedDB.open(dir);
     open.onerror = () => reject(open.error);
@@ -320,7 +354,20 @@ function draw() {
   context.putImageData(image, 0, 0);
 }
 const due = () => Math.floor((performance.now() - start) / 13);
-if (location.hash === '#timer') {
+// With #sound (or #timer-sound), also an AudioWorklet at the game's rate playing silence: what the
+// sound costs the browser, whatever it plays.
+if (location.hash.endsWith('sound')) {
+  const audio = new AudioContext({sampleRate: 22050, latencyHint: 'interactive'});
+  const code = "registerProcessor('silence', class extends AudioWorkletProcessor { process() { return true; } });";
+  audio.audioWorklet.addModule(URL.createObjectURL(new Blob([code], {type: 'text/javascript'}))).then(() => {
+    new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0, outputChannelCount: [2]}).connect(audio.destination);
+  });
+  const wake = () => { if (audio.state !== 'running') audio.resume(); };
+  addEventListener('keydown', wake, true);
+  addEventListener('pointerdown', wake, true);
+  setInterval(wake, 500);
+}
+if (location.hash.startsWith('#timer')) {
   const tick = () => { draw(); setTimeout(tick, Math.max(0, Math.ceil(start + 13 * (window.morvelin.frames) - performance.now()))); };
   tick();
 } else {
@@ -346,26 +393,44 @@ function treeUsage(root) {
     for (const [pid, p] of parent) if (!tree.has(pid) && tree.has(p.ppid)) { tree.add(pid); grew = true; }
   }
   let ticks = 0, switches = 0;
+  const threads = new Map(); // by process type and thread name, for MORVELIN_BENCH_THREADS
   for (const pid of tree) {
     ticks += parent.get(pid)?.ticks || 0;
     try {
+      const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [0, 'browser'])[1];
       for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
         const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
         for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
+        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${type}:${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+        threads.set(key, (threads.get(key) || 0) + Number(f[11]) + Number(f[12]));
       }
     } catch (e) { /* gone meanwhile */ }
   }
-  return {ticks, switches};
+  return {ticks, switches, threads};
 }
 
-async function cpuRun(browser, base, what, seconds) {
-  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
+// The browser's own process: the one started with the profile, that is no child of another type.
+function browserPid(profile) {
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let line = '';
+    try { line = fs.readFileSync(`/proc/${name}/cmdline`, 'utf8'); } catch (e) { continue; }
+    const words = line.split('\0');
+    if (words.includes(`--user-data-dir=${profile}`) && !words.some(w => w.startsWith('--type='))) return Number(name);
+  }
+  throw new Error('the browser process is not to be found');
+}
+
+async function cpuRun(context, pid, base, what, seconds) {
   const page = await context.newPage();
-  const pid = browser.process().pid;
-  if (what.startsWith('bare')) await page.goto(`${base}/bare${what === 'bare-timer' ? '#timer' : ''}`);
+  await page.setViewportSize({width: 1280, height: 800});
+  const hashes = {'bare': '', 'bare-timer': '#timer', 'bare-sound': '#sound'};
+  if (what in hashes) await page.goto(`${base}/bare${hashes[what]}`);
   else await page.goto(`${base}/`);
   await framesAtLeast(page, 100);
-  if (what === 'play') {
+  if (what === 'play' || what === 'bare-sound') {
     await tap(page, 'Space');
     await page.waitForTimeout(500);
   }
@@ -376,20 +441,24 @@ async function cpuRun(browser, base, what, seconds) {
   const u1 = treeUsage(pid);
   const f1 = await page.evaluate(() => window.morvelin.frames);
   const elapsed = (Date.now() - t0) / 1000;
-  await context.close();
+  await page.close();
+  if (process.env.MORVELIN_BENCH_THREADS) {
+    const rows = [...u1.threads].map(([k, v]) => [k, (v - (u0.threads.get(k) || 0)) / elapsed]).filter(r => r[1] >= 0.5);
+    for (const [k, v] of rows.sort((a, b) => b[1] - a[1])) console.log(`  ${what} ${v.toFixed(1)} % ${k}`);
+  }
   return {cpu: (u1.ticks - u0.ticks) / elapsed, fps: (f1 - f0) / elapsed, wakeups: (u1.switches - u0.switches) / elapsed};
 }
 
 async function cpu(seconds, runs) {
-  const browser = await chromium.launch({executablePath: browserPath, headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync']});
-  const kinds = ['bare', 'bare-timer', 'title', 'play'];
+  const context = await launch();
+  const pid = browserPid(context._profile);
+  const kinds = ['bare', 'bare-timer', 'bare-sound', 'title', 'play'];
   const seen = Object.fromEntries(kinds.map(k => [k, []]));
   const lines = [];
   try {
     for (let run = 0; run < runs; ++run) {
       for (const kind of kinds) {
-        const r = await cpuRun(browser, base, kind, seconds);
+        const r = await cpuRun(context, pid, base, kind, seconds);
         seen[kind].push(r);
         const line = `run ${run + 1} ${kind}: chromium ${r.cpu.toFixed(1)} % of a core, ${r.fps.toFixed(2)} frames/s, ${r.wakeups.toFixed(0)} context switches/s`;
         console.log(line);
@@ -397,15 +466,122 @@ async function cpu(seconds, runs) {
       }
     }
   } finally {
-    await browser.close();
+    await context.close();
   }
   const range = (list, f, digits) => `${Math.min(...list.map(f)).toFixed(digits)}-${Math.max(...list.map(f)).toFixed(digits)}`;
   for (const kind of kinds)
     lines.push(`${kind}: chromium ${range(seen[kind], r => r.cpu, 1)} %, ${range(seen[kind], r => r.fps, 2)} frames/s, ${range(seen[kind], r => r.wakeups, 0)} switches/s`);
   for (const kind of ['title', 'play'])
-    lines.push(`${kind} / bare (same run): ${range(seen[kind].map((r, i) => ({v: r.cpu / seen.bare[i].cpu})), r => r.v, 2)}`);
+    for (const yardstick of ['bare', 'bare-sound'])
+      lines.push(`${kind} / ${yardstick} (same run): ${range(seen[kind].map((r, i) => ({v: r.cpu / seen[yardstick][i].cpu})), r => r.v, 2)}`);
   fs.writeFileSync(path.join(out, 'cpu.txt'), lines.join('\n') + '\n');
-  console.log(lines.slice(-6).join('\n'));
+  console.log(lines.slice(-9).join('\n'));
+}
+
+// A link's whole match, from a script whose run goes on long after it (no close): the best is in
+// IndexedDB as it is raised, after a reload, and after the tab is closed at once.
+async function kept(page, base, script) {
+  const query = new URLSearchParams({frames: '100000', input: script});
+  await page.goto(`${base}/?${query}`);
+  const raised = () => window.morvelin && window.morvelin.stored.some(s => s.name === 'MorBest.dat');
+  await page.waitForFunction(raised, null, {timeout: 150000, polling: 20});
+  fs.writeFileSync(path.join(out, 'best-raised.bin'), (await storedFile(page, 'MorBest.dat', '/address-runs', false)) || Buffer.alloc(0));
+  await page.reload();
+  fs.writeFileSync(path.join(out, 'best-reloaded.bin'), (await storedFile(page, 'MorBest.dat', '/address-runs')) || Buffer.alloc(0));
+  // A fresh profile's tab closed at the frame the best is stored: nothing waits for the flush.
+  const context = page.context();
+  await page.goto(`${base}/blank`);
+  await page.evaluate(() => new Promise(resolve => {
+    const gone = indexedDB.deleteDatabase('/address-runs');
+    gone.onsuccess = gone.onerror = gone.onblocked = () => resolve(true);
+  }));
+  const tab = await context.newPage();
+  await tab.goto(`${base}/?${query}`);
+  await tab.waitForFunction(raised, null, {timeout: 150000, polling: 'raf'});
+  await tab.close();
+  fs.writeFileSync(path.join(out, 'best-closed.bin'), (await storedFile(page, 'MorBest.dat', '/address-runs', false)) || Buffer.alloc(0));
+}
+
+// The best of an older page (base64 under "MorBest.dat" in localStorage) meets the page once.
+async function carried(page, base, best1, best2) {
+  await page.goto(`${base}/blank`);
+  await page.evaluate(text => localStorage.setItem('MorBest.dat', text), best1);
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title-carried.rgb'), await canvasRgb(page));
+  fs.writeFileSync(path.join(out, 'carried-1.bin'), (await storedFile(page, 'MorBest.dat')) || Buffer.alloc(0));
+  const key = async () => `${await page.evaluate(() => localStorage.getItem('MorBest.dat'))}\n`;
+  fs.writeFileSync(path.join(out, 'key-1.txt'), await key());
+  // Another older best appearing later is not taken: the page's own file is the best now.
+  await page.evaluate(text => localStorage.setItem('MorBest.dat', text), best2);
+  await page.reload();
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title-again.rgb'), await canvasRgb(page));
+  fs.writeFileSync(path.join(out, 'carried-2.bin'), (await storedFile(page, 'MorBest.dat')) || Buffer.alloc(0));
+  fs.writeFileSync(path.join(out, 'key-2.txt'), await key());
+}
+
+// ESC while the page is in full screen is the browser's; out of it, the game's: then the page
+// offers to play again, and the game starts afresh without a reload.
+async function again(page, base) {
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 80);
+  const lines = [];
+  await page.click('#full');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: 10000});
+  await tap(page, 'Escape');
+  const at = await page.evaluate(() => window.morvelin.frames);
+  await framesAtLeast(page, at + 20);
+  lines.push(`closed_in_full_screen ${await page.evaluate(() => window.morvelin.closed)}`);
+  await page.evaluate(() => document.fullscreenElement ? document.exitFullscreen() : null);
+  await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 10000});
+  await page.waitForTimeout(700);
+  await tap(page, 'Escape');
+  await page.waitForFunction(() => window.morvelin.closed, null, {timeout: 10000});
+  lines.push(`note ${await page.evaluate(() => document.getElementById('note').textContent)}`);
+  lines.push(`again_shown ${await page.evaluate(() => !document.getElementById('again').hidden)}`);
+  await page.click('#again');
+  await page.waitForFunction(() => window.morvelin.runs === 2 && window.morvelin.frames >= 80, null, {timeout: 60000, polling: 20});
+  fs.writeFileSync(path.join(out, 'title-again.rgb'), await canvasRgb(page));
+  lines.push(`runs ${await page.evaluate(() => window.morvelin.runs)}`);
+  lines.push(`again_shown_after ${await page.evaluate(() => !document.getElementById('again').hidden)}`);
+  fs.writeFileSync(path.join(out, 'again.txt'), lines.join('\n') + '\n');
+}
+
+// The replay a link's match keeps beside its best, as the page stored it.
+async function recorded(page, base, script) {
+  await page.goto(`${base}/?${new URLSearchParams({frames: '1500', input: script})}`);
+  await page.waitForFunction(() => window.morvelin && window.morvelin.ended !== null, null, {timeout: 150000, polling: 100});
+  fs.writeFileSync(path.join(out, 'recorded.replay'), (await storedFile(page, 'MorBest.replay', '/address-runs')) || Buffer.alloc(0));
+}
+
+// FILE watched in the page: from the address (HOW address, or check for full speed), or chosen.
+async function replay(page, base, file, how) {
+  if (how === 'chosen') {
+    await page.goto(`${base}/`);
+    await framesAtLeast(page, 20);
+    await page.setInputFiles('#replay-file', file);
+  } else {
+    await page.goto(`${base}/?replay=${encodeURIComponent('/extra/' + path.basename(file))}${how === 'check' ? '&check=1' : ''}`);
+  }
+  await page.waitForFunction(() => window.morvelin && window.morvelin.replay !== null, null, {timeout: 150000, polling: 100});
+  const seen = await page.evaluate(() => ({...window.morvelin.replay, note: document.getElementById('note').textContent}));
+  fs.writeFileSync(path.join(out, 'replay.txt'),
+                   `status ${seen.status}\nrecord ${seen.record}\nframe ${seen.frame}\nmessage ${seen.message}\nnote ${seen.note}\n`);
+}
+
+// FILE put in the visitor's files as "MorBest.replay": the page offers it, and hands it over.
+async function download(page, base, file) {
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 20);
+  await page.evaluate(bytes => {
+    window.Module.FS.writeFile('/morvelin/MorBest.replay', Uint8Array.from(bytes));
+    return window.Module.morvelinSync().then(() => true);
+  }, Array.from(fs.readFileSync(file)));
+  await page.reload();
+  await framesAtLeast(page, 20);
+  const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  await saved.saveAs(path.join(out, 'downloaded.replay'));
 }
 
 const server = await serve(site);
@@ -427,6 +603,12 @@ try {
   else if (mode === 'measure') await measure(page, base);
   else if (mode === 'address') await address(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'), rest[2]);
   else if (mode === 'refused') await refused(page, base, rest[0]);
+  else if (mode === 'kept') await kept(page, base, fs.readFileSync(rest[0], 'utf8'));
+  else if (mode === 'carried') await carried(page, base, rest[0], rest[1]);
+  else if (mode === 'again') await again(page, base);
+  else if (mode === 'recorded') await recorded(page, base, fs.readFileSync(rest[0], 'utf8'));
+  else if (mode === 'replay') await replay(page, base, rest[0], rest[1]);
+  else if (mode === 'download') await download(page, base, rest[0]);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   console.error(error.stack || String(error));

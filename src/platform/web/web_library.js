@@ -47,11 +47,43 @@ mergeInto(LibraryManager.library, {
     Asyncify.handleSleep(function(wakeUp) { MorvelinWake(wakeUp, ms); });
   },
 
-  // A timer's delay is a whole number of milliseconds, cut down: rounded up instead, so that it
-  // never comes before `at`.
-  morvelin_web_sleep_until__deps: ['$MorvelinWake'],
+  // A timer's delay is a whole number of milliseconds, and it comes a little after it (0.1 to
+  // 0.5 ms, more on a busy machine); the game's clock counts whole milliseconds, so that a wake
+  // within the millisecond of `at` costs nothing and one past it a millisecond of the frame. The
+  // timer is aimed at `at` less its usual lateness and a margin, and what is left when it comes
+  // early is given back to the browser in messages until `at` (a tenth of a millisecond or so).
+  morvelin_web_sleep_until__deps: ['$MorvelinWeb', '$MorvelinWake'],
   morvelin_web_sleep_until: function(at) {
-    Asyncify.handleSleep(function(wakeUp) { MorvelinWake(wakeUp, Math.max(0, Math.ceil(at - performance.now()))); });
+    Asyncify.handleSleep(function(wakeUp) {
+      var web = MorvelinWeb;
+      if (!web.untilChannel) {
+        web.timerLate = 0.3; // what the timers have come late by, on average
+        web.untilChannel = new MessageChannel();
+        web.untilChannel.port1.onmessage = function() { web.untilStep(); };
+        web.untilStep = function() {
+          if (performance.now() >= web.until) {
+            var wake = web.untilWake;
+            web.untilWake = null;
+            wake();
+          } else {
+            web.untilChannel.port2.postMessage(0);
+          }
+        };
+      }
+      web.until = at;
+      web.untilWake = wakeUp;
+      var set = performance.now();
+      var delay = Math.round(at - set - web.timerLate - 0.25);
+      if (delay < 1) {
+        web.untilStep();
+        return;
+      }
+      setTimeout(function() {
+        var late = Math.min(2, Math.max(0, performance.now() - set - delay));
+        web.timerLate += (late - web.timerLate) / 16;
+        web.untilStep();
+      }, delay);
+    });
   },
 
   morvelin_web_open_screen__deps: ['$MorvelinWeb'],
