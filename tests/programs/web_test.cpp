@@ -485,4 +485,24 @@ TEST_F(WebBuild, HandsOverTheBestReplay) {
         << "the bytes of the visitor's MorBest.replay";
 }
 
+TEST_F(WebBuild, SaysWhyTheGameCannotStart) {
+    struct Case {
+        const char* what; // what the server or the browser lacks
+        const char* note; // what the page says, from its start
+    };
+    const Case cases[] = {
+        {"no-wasm-file",
+         "The game cannot start: the file morvelin.wasm is missing on the server (HTTP 404)."},
+        {"bad-wasm", "The game cannot start: the browser refused morvelin.wasm ("},
+        {"no-js-file", "The game cannot start: the file morvelin.js could not be loaded."},
+        {"no-webassembly", "This browser cannot run WebAssembly, which the game is made of: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        out = MakeTempDir();
+        Drive("broken", c.what);
+        EXPECT_EQ(ReadFile(out + "/note.txt").rfind(c.note, 0), 0u) << ReadFile(out + "/note.txt");
+    }
+}
+
 } // namespace

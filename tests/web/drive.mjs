@@ -22,6 +22,9 @@
 //                                                replay.txt
 //   node drive.mjs download SITE OUT FILE        FILE as the visitor's "MorBest.replay", through the
 //                                                page's button: downloaded.replay
+//   node drive.mjs broken SITE OUT WHAT          the page where the game cannot start (WHAT:
+//                                                no-wasm-file, bad-wasm, no-js-file,
+//                                                no-webassembly): note.txt
 //   node drive.mjs cpu SITE OUT SECONDS RUNS     the benchmark: all of Chromium's processor time and
 //                                                frames/s for the game (title, play) beside a bare
 //                                                page drawing the same picture as often (and one
@@ -33,6 +36,9 @@ import path from 'node:path';
 
 const [mode, site, out, ...rest] = process.argv.slice(2);
 const browserPath = process.env.MORVELIN_CHROMIUM || '/usr/bin/chromium';
+
+// What the server leaves out or spoils, for the page's errors: a name and what it serves instead.
+const broken = {file: null, bytes: null};
 
 function serve(root) {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
@@ -51,6 +57,12 @@ function serve(root) {
     }
     if (name === '/bare') { response.writeHead(200, {'Content-Type': 'text/html'}); response.end(BARE_PAGE); return; }
     const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (broken.file && name === `/${broken.file}`) {
+      if (broken.bytes === null) { response.writeHead(404); response.end(); return; }
+      response.writeHead(200, {'Content-Type': 'application/wasm'});
+      response.end(broken.bytes);
+      return;
+    }
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
       response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
@@ -329,6 +341,15 @@ async function measure(page, base) {
                    `browser_output_latency_ms ${latency.browser}\n`);
 }
 
+// The page where the game cannot start, as a visitor sees it.
+async function brokenPage(page, base) {
+  await page.goto(`${base}/`);
+  await page.waitForFunction(() => window.morvelin && window.morvelin.error !== null, null, {timeout: 60000, polling: 50});
+  const seen = await page.evaluate(() => ({note: document.getElementById('note').textContent,
+                                           shown: getComputedStyle(document.getElementById('note')).display !== 'none'}));
+  fs.writeFileSync(path.join(out, 'note.txt'), `${seen.shown ? seen.note : ''}\n`);
+}
+
 // The benchmark's yardstick: a page that does nothing but draw a 320 x 240 picture (scaled as
 // the game's page scales it) every 13 ms of its clock, from requestAnimationFrame (as many
 // pictures as have come due at each) or from one timer a picture.
@@ -452,7 +473,8 @@ async function cpuRun(context, pid, base, what, seconds) {
 async function cpu(seconds, runs) {
   const context = await launch();
   const pid = browserPid(context._profile);
-  const kinds = ['bare', 'bare-timer', 'bare-sound', 'title', 'play'];
+  // MORVELIN_BENCH_KINDS=bare,title (say) for some of them only.
+  const kinds = (process.env.MORVELIN_BENCH_KINDS || 'bare,bare-timer,bare-sound,title,play').split(',');
   const seen = Object.fromEntries(kinds.map(k => [k, []]));
   const lines = [];
   try {
@@ -471,8 +493,8 @@ async function cpu(seconds, runs) {
   const range = (list, f, digits) => `${Math.min(...list.map(f)).toFixed(digits)}-${Math.max(...list.map(f)).toFixed(digits)}`;
   for (const kind of kinds)
     lines.push(`${kind}: chromium ${range(seen[kind], r => r.cpu, 1)} %, ${range(seen[kind], r => r.fps, 2)} frames/s, ${range(seen[kind], r => r.wakeups, 0)} switches/s`);
-  for (const kind of ['title', 'play'])
-    for (const yardstick of ['bare', 'bare-sound'])
+  for (const kind of ['title', 'play'].filter(k => kinds.includes(k)))
+    for (const yardstick of ['bare', 'bare-sound'].filter(k => kinds.includes(k)))
       lines.push(`${kind} / ${yardstick} (same run): ${range(seen[kind].map((r, i) => ({v: r.cpu / seen[yardstick][i].cpu})), r => r.v, 2)}`);
   fs.writeFileSync(path.join(out, 'cpu.txt'), lines.join('\n') + '\n');
   console.log(lines.slice(-9).join('\n'));
@@ -591,7 +613,15 @@ if (mode === 'cpu') {
   server.close();
   process.exit(0);
 }
+if (mode === 'broken') {
+  const what = rest[0];
+  if (what === 'no-wasm-file') broken.file = 'morvelin.wasm';
+  if (what === 'bad-wasm') Object.assign(broken, {file: 'morvelin.wasm', bytes: Buffer.from('not a module')});
+  if (what === 'no-js-file') broken.file = 'morvelin.js';
+}
 const context = await launch();
+// A browser without WebAssembly, as its pages see it.
+if (mode === 'broken' && rest[0] === 'no-webassembly') await context.addInitScript(() => { delete window.WebAssembly; });
 let status = 0;
 try {
   const page = context.pages()[0] || await context.newPage();
@@ -609,6 +639,7 @@ try {
   else if (mode === 'recorded') await recorded(page, base, fs.readFileSync(rest[0], 'utf8'));
   else if (mode === 'replay') await replay(page, base, rest[0], rest[1]);
   else if (mode === 'download') await download(page, base, rest[0]);
+  else if (mode === 'broken') await brokenPage(page, base);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   console.error(error.stack || String(error));
