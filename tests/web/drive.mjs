@@ -413,15 +413,17 @@ function treeUsage(root) {
     grew = false;
     for (const [pid, p] of parent) if (!tree.has(pid) && tree.has(p.ppid)) { tree.add(pid); grew = true; }
   }
-  let ticks = 0, switches = 0;
+  const ticks = new Map(); // by process: one that ends meanwhile is left out, not counted back
+  const switches = new Map();
   const threads = new Map(); // by process type and thread name, for MORVELIN_BENCH_THREADS
   for (const pid of tree) {
-    ticks += parent.get(pid)?.ticks || 0;
+    ticks.set(pid, parent.get(pid)?.ticks || 0);
     try {
       const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [0, 'browser'])[1];
       for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
         const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
+        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm))
+          switches.set(pid, (switches.get(pid) || 0) + Number(m[1]));
         const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
         const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
         const key = `${type}:${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
@@ -448,26 +450,31 @@ async function cpuRun(context, pid, base, what, seconds) {
   const page = await context.newPage();
   await page.setViewportSize({width: 1280, height: 800});
   const hashes = {'bare': '', 'bare-timer': '#timer', 'bare-sound': '#sound'};
+  // Read without a gesture (see plainReader): the title stays silent until a key, as a visitor's
+  // does; play and the bare page with sound have their key.
+  const read = await plainReader(page);
   if (what in hashes) await page.goto(`${base}/bare${hashes[what]}`);
   else await page.goto(`${base}/`);
-  await framesAtLeast(page, 100);
+  await plainUntil(read, 'window.morvelin && window.morvelin.frames >= 100', 'the first frames');
   if (what === 'play' || what === 'bare-sound') {
     await tap(page, 'Space');
     await page.waitForTimeout(500);
   }
-  const f0 = await page.evaluate(() => window.morvelin.frames);
+  const f0 = await read('window.morvelin.frames');
   const u0 = treeUsage(pid);
   const t0 = Date.now();
   await page.waitForTimeout(seconds * 1000);
   const u1 = treeUsage(pid);
-  const f1 = await page.evaluate(() => window.morvelin.frames);
+  const f1 = await read('window.morvelin.frames');
   const elapsed = (Date.now() - t0) / 1000;
   await page.close();
   if (process.env.MORVELIN_BENCH_THREADS) {
     const rows = [...u1.threads].map(([k, v]) => [k, (v - (u0.threads.get(k) || 0)) / elapsed]).filter(r => r[1] >= 0.5);
     for (const [k, v] of rows.sort((a, b) => b[1] - a[1])) console.log(`  ${what} ${v.toFixed(1)} % ${k}`);
   }
-  return {cpu: (u1.ticks - u0.ticks) / elapsed, fps: (f1 - f0) / elapsed, wakeups: (u1.switches - u0.switches) / elapsed};
+  const since = (now, then) => [...now].reduce((sum, [pid, v]) => sum + v - (then.get(pid) || 0), 0);
+  return {cpu: since(u1.ticks, u0.ticks) / elapsed, fps: (f1 - f0) / elapsed,
+          wakeups: since(u1.switches, u0.switches) / elapsed};
 }
 
 async function cpu(seconds, runs) {
@@ -555,6 +562,9 @@ async function again(page, base) {
   const at = await page.evaluate(() => window.morvelin.frames);
   await framesAtLeast(page, at + 20);
   lines.push(`closed_in_full_screen ${await page.evaluate(() => window.morvelin.closed)}`);
+  // What the browser made of that ESC, for the record: headless Chromium, given it through the
+  // protocol, stays in full screen (and the page sees the key).
+  lines.push(`full_screen_after_escape ${await page.evaluate(() => document.fullscreenElement !== null)}`);
   await page.evaluate(() => document.fullscreenElement ? document.exitFullscreen() : null);
   await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 10000});
   await page.waitForTimeout(700);

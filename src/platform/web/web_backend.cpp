@@ -61,22 +61,23 @@ struct WebState {
     double startMs;
     uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
     PaletteEntry palette[256];
-    uint8_t rgba[SCREEN_WIDTH * SCREEN_HEIGHT * 4];
+    uint32_t rgba[SCREEN_WIDTH * SCREEN_HEIGHT]; // the canvas's bytes, R G B A in memory order
     int16_t mix[AUDIO_SEND_FRAMES * 2];
 };
 
 WebState Web;
 
+// A pixel a word, through the palette turned into the canvas's words once (wasm is little-endian).
 void Draw(int isFrame) {
     if (!Web.screenOpen) return;
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
-        const PaletteEntry& c = Web.palette[Web.shown[i]];
-        Web.rgba[i * 4 + 0] = c.red;
-        Web.rgba[i * 4 + 1] = c.green;
-        Web.rgba[i * 4 + 2] = c.blue;
-        Web.rgba[i * 4 + 3] = 255;
+    uint32_t words[256];
+    for (int i = 0; i < 256; ++i) {
+        const PaletteEntry& c = Web.palette[i];
+        words[i] = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16 | 0xFF000000u;
     }
-    morvelin_web_show(Web.rgba, isFrame);
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
+        Web.rgba[i] = words[Web.shown[i]];
+    morvelin_web_show(reinterpret_cast<const uint8_t*>(Web.rgba), isFrame);
 }
 
 // Keys by their place on the keyboard, as the native game takes scancodes. The keypad counts only

@@ -95,7 +95,7 @@ mergeInto(LibraryManager.library, {
     web.canvas.height = 240;
     web.context = web.canvas.getContext('2d', {alpha: false});
     if (!web.context) return 0;
-    web.image = web.context.createImageData(320, 240);
+    web.image = null;
     return 1;
   },
 
@@ -103,7 +103,11 @@ mergeInto(LibraryManager.library, {
   morvelin_web_show: function(rgba, isFrame) {
     var web = MorvelinWeb;
     if (!web.context) return;
-    web.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 240 * 4));
+    // The picture straight from the wasm memory, seen anew once the memory has grown.
+    if (!web.image || web.image.data.buffer !== HEAPU8.buffer || web.imageAt !== rgba) {
+      web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 240 * 4), 320, 240);
+      web.imageAt = rgba;
+    }
     web.context.putImageData(web.image, 0, 0);
     if (Module['morvelinFrame']) Module['morvelinFrame'](web.context, isFrame != 0);
   },
