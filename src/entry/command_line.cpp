@@ -528,6 +528,16 @@ bool PrepareOutputs(const PlatformOptions& options, std::string* error) {
         close(fd);
         unlink(probe.c_str());
     }
+    // The report replaces its file whole: never the replay it tells of.
+    struct stat report {
+    }, replay{};
+    if (!options.reportPath.empty() && options.reportPath != "-" &&
+        stat(options.reportPath.c_str(), &report) == 0 && stat(options.replayPath.c_str(), &replay) == 0 &&
+        report.st_dev == replay.st_dev && report.st_ino == replay.st_ino) {
+        *error = "--report " + options.reportPath + " is the replay itself";
+        if (madeDir) rmdir(dir.c_str());
+        return false;
+    }
     const std::string& audio = options.audioPath;
     if (!audio.empty()) {
         struct stat info {};

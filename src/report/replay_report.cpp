@@ -289,7 +289,7 @@ std::string ReplayReportText(int status, const char* gameVersion) {
     } else {
         report["final"] = nullptr;
     }
-    bool paced = outcome.taken && R.playIntervals > 0;
+    bool paced = outcome.taken && R.playIntervals > 0 && R.playMs > 0;
     double pace = paced ? double(R.playIntervals) * 1000.0 / double(R.playMs) : 0;
     // Play shorter than a second in all is one stretch.
     double slowest = R.haveSlowest ? R.slowest : pace;

@@ -272,6 +272,13 @@ TEST_F(ReplayReportTest, AReportFileBesideTheClosingLines) {
         EXPECT_EQ(failed.exitStatus, 5);
         EXPECT_NE(failed.err.find(c.report), std::string::npos) << failed.err;
     }
+    // Never over the replay itself, by any name: refused before the first frame.
+    fs::create_symlink("match.replay", dir.path + "/link.replay");
+    GameRun over =
+        RunGameProcess(dir.path, {"--headless", "--replay", "match.replay", "--report", "link.replay"});
+    EXPECT_EQ(over.exitStatus, 2);
+    EXPECT_NE(over.err.find("is the replay itself"), std::string::npos) << over.err;
+    EXPECT_TRUE(ReadFile(dir.path + "/match.replay") == replay);
     GameRun alone = RunGameProcess(dir.path, {"--headless", "--report", "-"});
     EXPECT_EQ(alone.exitStatus, 2);
     EXPECT_EQ(alone.out, "");
