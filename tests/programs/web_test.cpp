@@ -410,6 +410,11 @@ TEST_F(WebBuild, EscapeEndsTheGameAndThePagePlaysAgain) {
     Drive("again", "");
     std::map<std::string, std::string> seen = Lines(ReadFile(out + "/again.txt"));
     EXPECT_EQ(seen["closed_in_full_screen"], "false") << "the ESC that leaves full screen is the browser's";
+    // The page takes an ESC within half a second of leaving full screen as the browser's; on a
+    // machine so busy that the driver's key came later, the game rightly took it.
+    if (std::atoi(seen["escape_after_leaving_ms"].c_str()) < 400) {
+        EXPECT_EQ(seen["closed_just_after_full_screen"], "false") << "and so is one that comes just after";
+    }
     EXPECT_EQ(seen["note"], "The game has ended.");
     EXPECT_EQ(seen["again_shown"], "true");
     EXPECT_EQ(seen["runs"], "2");

@@ -565,8 +565,19 @@ async function again(page, base) {
   // What the browser made of that ESC, for the record: headless Chromium, given it through the
   // protocol, stays in full screen (and the page sees the key).
   lines.push(`full_screen_after_escape ${await page.evaluate(() => document.fullscreenElement !== null)}`);
-  await page.evaluate(() => document.fullscreenElement ? document.exitFullscreen() : null);
-  await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 10000});
+  // A browser may hand the page its ESC just after leaving full screen for it: still the browser's.
+  await page.evaluate(() => {
+    document.addEventListener('fullscreenchange', () => { window.morvelin.leftMs = performance.now(); }, {once: true});
+    addEventListener('keydown', () => { window.morvelin.escapeMs = performance.now(); }, {once: true, capture: true});
+    return document.fullscreenElement ? document.exitFullscreen() : null;
+  });
+  await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 10000, polling: 10});
+  await page.keyboard.down('Escape');
+  const left = await page.evaluate(() => window.morvelin.frames);
+  await page.keyboard.up('Escape');
+  await framesAtLeast(page, left + 20);
+  lines.push(`closed_just_after_full_screen ${await page.evaluate(() => window.morvelin.closed)}`);
+  lines.push(`escape_after_leaving_ms ${await page.evaluate(() => Math.round(window.morvelin.escapeMs - window.morvelin.leftMs))}`);
   await page.waitForTimeout(700);
   await tap(page, 'Escape');
   await page.waitForFunction(() => window.morvelin.closed, null, {timeout: 10000});

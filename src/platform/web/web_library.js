@@ -86,9 +86,10 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  morvelin_web_open_screen__deps: ['$MorvelinWeb'],
+  morvelin_web_open_screen__deps: ['$MorvelinWeb', '$MorvelinWatchFullScreen'],
   morvelin_web_open_screen: function() {
     var web = MorvelinWeb;
+    MorvelinWatchFullScreen();
     web.canvas = Module['canvas'] || document.getElementById('screen');
     if (!web.canvas) return 0;
     web.canvas.width = 320;
@@ -118,7 +119,12 @@ mergeInto(LibraryManager.library, {
     if (canvas) canvas.style.cursor = 'none';
   },
 
+  // The window is gone: nothing of the page keeps hold of this run (the page may start another).
+  morvelin_web_closed__deps: ['$MorvelinWeb'],
   morvelin_web_closed: function() {
+    var web = MorvelinWeb;
+    if (web.fullScreenWatch) document.removeEventListener('fullscreenchange', web.fullScreenWatch);
+    web.fullScreenWatch = null;
     if (Module['morvelinClosed']) Module['morvelinClosed']();
   },
 
@@ -135,16 +141,22 @@ mergeInto(LibraryManager.library, {
 
   // In full screen the browser takes ESC to leave it, and the page may see the key as well (as it
   // goes, or just after): that ESC is the browser's, not the game's.
-  morvelin_web_escape_is_browsers__deps: ['$MorvelinWeb'],
+  // Watched from the window's opening, so that the moment full screen was left is known.
+  $MorvelinWatchFullScreen__deps: ['$MorvelinWeb'],
+  $MorvelinWatchFullScreen: function() {
+    var web = MorvelinWeb;
+    if (web.fullScreenWatch) return;
+    web.leftFullScreenMs = -1e9;
+    web.fullScreenWatch = function() {
+      if (!document.fullscreenElement) web.leftFullScreenMs = performance.now();
+    };
+    document.addEventListener('fullscreenchange', web.fullScreenWatch);
+  },
+
+  morvelin_web_escape_is_browsers__deps: ['$MorvelinWeb', '$MorvelinWatchFullScreen'],
   morvelin_web_escape_is_browsers: function() {
     var web = MorvelinWeb;
-    if (!web.watchingFullScreen) {
-      web.watchingFullScreen = true;
-      web.leftFullScreenMs = -1e9;
-      document.addEventListener('fullscreenchange', function() {
-        if (!document.fullscreenElement) web.leftFullScreenMs = performance.now();
-      });
-    }
+    MorvelinWatchFullScreen();
     return document.fullscreenElement || performance.now() - web.leftFullScreenMs < 500 ? 1 : 0;
   },
 
