@@ -125,15 +125,20 @@ int main(int argc, char** argv) {
     gethostname(host, sizeof host - 1);
     workerConfig.serverName = std::string(host) + ":" + std::to_string(getpid());
     workerConfig.quiet = options.quiet;
-    Workers* workers = StartWorkers(store, workerConfig);
+    Workers* workers = options.workers > 0 ? StartWorkers(store, workerConfig) : nullptr;
 
     std::thread waiter([&stopping] {
         int signal = 0;
         sigwait(&stopping, &signal);
         StopServing();
     });
-    ServeConfig serveConfig{options.address, options.port, options.siteDir, options.httpThreads,
-                            options.queueMax};
+    ServeConfig serveConfig;
+    serveConfig.address = options.address;
+    serveConfig.port = options.port;
+    serveConfig.siteDir = options.siteDir;
+    serveConfig.httpThreads = options.httpThreads;
+    serveConfig.queueMax = options.queueMax;
+    serveConfig.uploadsPerMinute = options.uploadsPerMinute;
     bool served = Serve(serveConfig, store, workers, SayPort, &error);
     if (!served) {
         Say("%s", error.c_str());

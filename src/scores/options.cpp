@@ -35,7 +35,9 @@ const char* ServerHelpText() {
            "  --database URL      postgresql://... : PostgreSQL instead of SQLite in DIR\n"
            "  --site DIR          the browser build served under /play/ (the build's\n"
            "                      build-web/site when there is one)\n"
-           "  --workers N         verifications at once (one a core)\n"
+           "  --workers N         verifications at once (one a core; 0: this server only\n"
+           "                      takes uploads and serves, others verify)\n"
+           "  --uploads-per-minute N  uploads an address may make in a minute (10)\n"
            "  --queue N           replays waiting at most (1000); past it uploads get 503\n"
            "  --http-threads N    connections served at once (400)\n"
            "  --verify-seconds N  wall-clock seconds a verification may take (180)\n"
@@ -81,7 +83,9 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions* options, std::stri
         else if (!std::strcmp(word, "--site"))
             options->siteDir = value;
         else if (!std::strcmp(word, "--workers"))
-            ok = Number(value, 1, 256, &options->workers);
+            ok = Number(value, 0, 256, &options->workers);
+        else if (!std::strcmp(word, "--uploads-per-minute"))
+            ok = Number(value, 1, 1000000, &options->uploadsPerMinute);
         else if (!std::strcmp(word, "--queue"))
             ok = Number(value, 1, 1000000, &options->queueMax);
         else if (!std::strcmp(word, "--http-threads"))
@@ -104,7 +108,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions* options, std::stri
         *error = "--database takes a postgresql://... address";
         return false;
     }
-    if (options->workers == 0) options->workers = std::max(1u, std::thread::hardware_concurrency());
+    if (options->workers < 0) options->workers = std::max(1u, std::thread::hardware_concurrency());
+    if (options->uploadsPerMinute == 0) options->uploadsPerMinute = SCORES_UPLOADS_PER_MINUTE;
     if (options->queueMax == 0) options->queueMax = SCORES_QUEUE_DEFAULT;
     if (options->httpThreads == 0) options->httpThreads = SCORES_HTTP_THREADS_DEFAULT;
     if (options->verifySeconds == 0) options->verifySeconds = SCORES_VERIFY_WALL_SECONDS;

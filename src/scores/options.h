@@ -10,7 +10,8 @@ struct ServerOptions {
     std::string dataDir;  // "" : $XDG_DATA_HOME/morvelin-scores (or ~/.local/share/...)
     std::string database; // "postgresql://..." or "" for SQLite in the data directory
     std::string siteDir;  // the browser build served under /play/; "" : none
-    int workers = 0;      // 0 : one a core
+    int workers = -1;     // -1 : one a core; 0 : none (a server that only takes uploads and serves)
+    int uploadsPerMinute = 0;
     int queueMax = 0;
     int httpThreads = 0;
     int verifySeconds = 0;

@@ -52,7 +52,7 @@ bool WithinRate(const std::string& address) {
     std::deque<long>& times = routes.uploads[address];
     while (!times.empty() && times.front() <= now - 60)
         times.pop_front();
-    if (int(times.size()) >= SCORES_UPLOADS_PER_MINUTE) return false;
+    if (int(times.size()) >= routes.config.uploadsPerMinute) return false;
     times.push_back(now);
     return true;
 }
@@ -87,7 +87,9 @@ httplib::Server::HandlerResponse BeforeBody(const httplib::Request& request, htt
     if (!IsUpload(request)) return httplib::Server::HandlerResponse::Unhandled;
     if (!WithinRate(request.remote_addr)) {
         response.set_header("Retry-After", "60");
-        Refuse(request, response, 429, "too many uploads from this address: at most 10 a minute");
+        Refuse(request, response, 429,
+               "too many uploads from this address: at most " +
+                   std::to_string(routes.config.uploadsPerMinute) + " a minute");
         return httplib::Server::HandlerResponse::Handled;
     }
     if (StoreQueueLength(routes.store) >= routes.config.queueMax) {
@@ -143,7 +145,7 @@ void Upload(const httplib::Request& request, httplib::Response& response) {
     case UPLOAD_QUEUED:
         break;
     }
-    if (result == UPLOAD_QUEUED) WakeWorkers(routes.workers);
+    if (result == UPLOAD_QUEUED && routes.workers) WakeWorkers(routes.workers);
     int status = result == UPLOAD_QUEUED ? 202 : 200;
     std::string message =
         result == UPLOAD_QUEUED ? "queued for verification" : "this replay is already there";

@@ -13,6 +13,7 @@ struct ServeConfig {
     std::string siteDir; // served under /play/ when it holds index.html
     int httpThreads = 0;
     int queueMax = 0;
+    int uploadsPerMinute = 0;
 };
 
 // Serves until StopServing; returns false with `error` when the address cannot be bound. Once

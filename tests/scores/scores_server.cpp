@@ -1,0 +1,143 @@
+#include "scores_server.h"
+
+#include "support/run_game_process.h"
+#include "support/temp_dir.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+httplib::Client Client(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(10);
+    client.set_read_timeout(60);
+    client.set_write_timeout(60);
+    return client;
+}
+
+// Every byte but letters and digits as %XX, for a query.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+Reply ReplyOf(const httplib::Result& result) {
+    Reply reply;
+    if (!result) return reply;
+    reply.status = result->status;
+    reply.body = result->body;
+    for (const auto& [key, value] : result->headers)
+        reply.headers[key] = value;
+    return reply;
+}
+
+} // namespace
+
+bool StartScores(const std::vector<std::string>& args, const std::string& dir, ScoresServer* server,
+                 std::string* err) {
+    server->outPath = dir + "/server.out";
+    server->errPath = dir + "/server.err";
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--port", "0", "--listen", "127.0.0.1"});
+    if (!StartChild(MORVELIN_SCORES_EXE, all, dir, {}, server->outPath, server->errPath, &server->child))
+        return false;
+    for (int waited = 0; waited < 60000; waited += 20) {
+        std::string out = ReadFile(server->outPath);
+        size_t at = out.find("serving on port ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+            server->port = std::atoi(out.c_str() + at + 16);
+            return true;
+        }
+        if (WaitChild(&server->child, 0)) break;
+        SleepMillis(20);
+    }
+    *err = ReadFile(server->errPath);
+    if (!server->child.ended) KillChild(&server->child);
+    return false;
+}
+
+bool StopScores(ScoresServer* server) {
+    if (server->child.ended || server->child.pid <= 0) return true;
+    kill(server->child.pid, SIGTERM);
+    if (WaitChild(&server->child, 120000)) return true;
+    KillChild(&server->child);
+    return false;
+}
+
+std::string ServerErrors(const ScoresServer& server) {
+    return ReadFile(server.errPath);
+}
+
+Reply Get(int port, const std::string& path) {
+    httplib::Client client = Client(port);
+    return ReplyOf(client.Get(path.c_str()));
+}
+
+Reply PostReplay(int port, const std::string& bytes, const std::string& name, const std::string& token) {
+    httplib::Client client = Client(port);
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("X-Morvelin-Token", token);
+    std::string path = "/api/replays?name=" + Escaped(name);
+    return ReplyOf(client.Post(path.c_str(), headers, bytes, "application/octet-stream"));
+}
+
+Reply PostForm(int port, const std::string& bytes, const std::string& name, const std::string& token) {
+    httplib::Client client = Client(port);
+    httplib::MultipartFormDataItems items = {{"replay", bytes, "MorBest.replay", "application/octet-stream"},
+                                             {"name", name, "", ""},
+                                             {"token", token, "", ""}};
+    return ReplyOf(client.Post("/upload", items));
+}
+
+Reply WaitVerdict(int port, const std::string& id) {
+    Reply reply;
+    for (int waited = 0; waited < 600000; waited += 50) {
+        reply = Get(port, "/api/replays/" + id);
+        nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+        if (reply.status != 200 || body.is_discarded()) return reply;
+        std::string state = body.value("state", "");
+        if (state != "queued" && state != "verifying") return reply;
+        SleepMillis(50);
+    }
+    return reply;
+}
+
+Recorded RecordMatch(const ScriptedMatch& match, int extra) {
+    Recorded recorded;
+    std::string dir = MakeTempDir();
+    WriteFile(dir + "/Morvelin.sqm", ReadFile(std::string(MORVELIN_SOURCE_DIR) + "/assets/Morvelin.sqm"));
+    WriteFile(dir + "/input.txt", match.script);
+    GameRun run = RunGameProcess(dir, {"--headless", "--frames", std::to_string(match.last + extra),
+                                       "--input", "input.txt", "--record", "match.replay"});
+    if (run.exitStatus != 0) return recorded;
+    recorded.run = ReadFile(dir + "/match.replay");
+    recorded.best = ReadFile(dir + "/MorBest.replay");
+    std::string elsewhere = MakeTempDir();
+    recorded.nativeBest = RunGameProcess(elsewhere, {"--headless", "--replay", dir + "/MorBest.replay"}).out;
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(elsewhere);
+    return recorded;
+}
+
+std::string RecordTitle(int frames) {
+    std::string dir = MakeTempDir();
+    GameRun run =
+        RunGameProcess(dir, {"--headless", "--frames", std::to_string(frames), "--record", "t.replay"});
+    std::string bytes = run.exitStatus == 0 ? ReadFile(dir + "/t.replay") : "";
+    std::filesystem::remove_all(dir);
+    return bytes;
+}
