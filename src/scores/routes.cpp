@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 using nlohmann::json;
@@ -310,6 +311,13 @@ bool Serve(const ServeConfig& config, Store* store, Workers* workers, void (*onL
         {{"X-Content-Type-Options", "nosniff"},
          {"Content-Security-Policy", "default-src 'self'; style-src 'self' 'unsafe-inline'"},
          {"Referrer-Policy", "same-origin"}});
+    // The library listens with a backlog of 5: a burst of connections on a busy machine would see
+    // its SYNs dropped and wait a second each. The socket is kept to listen again with room.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     server.set_pre_routing_handler(BeforeBody);
     server.set_error_handler(Error);
     server.set_exception_handler(
@@ -335,6 +343,7 @@ bool Serve(const ServeConfig& config, Store* store, Workers* workers, void (*onL
         *error = "cannot serve on " + config.address + " port " + std::to_string(port);
         return false;
     }
+    if (listening >= 0) listen(listening, SOMAXCONN);
     {
         std::lock_guard<std::mutex> hold(serverLock);
         routes.server = &server;

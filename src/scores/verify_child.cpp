@@ -154,6 +154,8 @@ int RunVerifyChild(int argc, char** argv) {
 #endif
     // A file it might write past the limit fails the write rather than ending it by a signal.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A server killed outright takes its verifications with it.
+    ok = ok && prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0 && getppid() != 1;
     ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
     if (!ok || !PrepareGameBody() || !CloseIn()) return 1;
     return RunGameBody(argv[4]);

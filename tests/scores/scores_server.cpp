@@ -51,6 +51,8 @@ bool StartScores(const std::vector<std::string>& args, const std::string& dir, S
                  std::string* err) {
     server->outPath = dir + "/server.out";
     server->errPath = dir + "/server.err";
+    // Gone before the child makes it anew, so that a port printed by an earlier server is not read.
+    std::filesystem::remove(server->outPath);
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--port", "0", "--listen", "127.0.0.1"});
     if (!StartChild(MORVELIN_SCORES_EXE, all, dir, {}, server->outPath, server->errPath, &server->child))
