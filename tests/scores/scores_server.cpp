@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -142,4 +144,56 @@ std::string RecordTitle(int frames) {
     std::string bytes = run.exitStatus == 0 ? ReadFile(dir + "/t.replay") : "";
     std::filesystem::remove_all(dir);
     return bytes;
+}
+
+namespace {
+
+const char* const POSTGRES_BIN = "/usr/lib/postgresql/15/bin";
+
+// As nobody when root: the child gives up root before the program starts.
+ChildRun RunAsOwner(const std::string& program, const std::vector<std::string>& args) {
+    ChildOptions options;
+    options.timeoutMs = 120000;
+    if (geteuid() == 0) options.prepare = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
+    return RunChild(program, args, options);
+}
+
+} // namespace
+
+bool StartPostgres(Postgres* postgres) {
+    std::string initdb = std::string(POSTGRES_BIN) + "/initdb";
+    if (access(initdb.c_str(), X_OK) != 0) {
+        postgres->why = "PostgreSQL 15 is not installed (apt-get install postgresql-15)";
+        return false;
+    }
+    postgres->dir = MakeTempDir();
+    if (geteuid() == 0 && chown(postgres->dir.c_str(), 65534, 65534) != 0) {
+        postgres->why = "cannot give the directory to nobody";
+        return false;
+    }
+    ChildRun made = RunAsOwner(initdb, {"-D", postgres->dir + "/cluster", "-U", "postgres", "--auth=trust",
+                                        "-E", "UTF8", "--no-sync"});
+    if (made.exitStatus != 0) {
+        postgres->why = "initdb failed: " + made.err;
+        return false;
+    }
+    ChildRun started = RunAsOwner(
+        std::string(POSTGRES_BIN) + "/pg_ctl",
+        {"-D", postgres->dir + "/cluster", "-l", postgres->dir + "/server.log", "-w", "-o",
+         "-k " + postgres->dir + " -c listen_addresses='' -c fsync=off -c max_connections=200", "start"});
+    if (started.exitStatus != 0) {
+        postgres->why = "pg_ctl start failed: " + started.err + ReadFile(postgres->dir + "/server.log");
+        return false;
+    }
+    postgres->started = true;
+    postgres->url = "postgresql:///postgres?host=" + postgres->dir + "&user=postgres";
+    return true;
+}
+
+void StopPostgres(Postgres* postgres) {
+    if (postgres->started)
+        RunAsOwner(std::string(POSTGRES_BIN) + "/pg_ctl",
+                   {"-D", postgres->dir + "/cluster", "-m", "immediate", "-w", "stop"});
+    postgres->started = false;
+    if (!postgres->dir.empty() && !::testing::Test::HasFailure()) std::filesystem::remove_all(postgres->dir);
 }

@@ -49,3 +49,14 @@ struct Recorded {
 Recorded RecordMatch(const ScriptedMatch& match, int extra = 0);
 // A short run of `frames` frames of nothing but the title, recorded: a valid replay without a match.
 std::string RecordTitle(int frames);
+
+// A PostgreSQL server of the test's own, in a temporary directory, listening on a Unix socket
+// there only; as the user nobody when the test runs as root (PostgreSQL refuses root).
+struct Postgres {
+    std::string dir;
+    std::string url; // postgresql://... for --database
+    std::string why; // why it could not start
+    bool started = false;
+};
+bool StartPostgres(Postgres* postgres);
+void StopPostgres(Postgres* postgres);
