@@ -4,6 +4,7 @@
 // keeps nothing it should not (its SQLite file is read to be sure).
 #include "scores_server.h"
 
+#include "scores/digest.h"
 #include "support/crafted_replay.h"
 #include "support/run_game_process.h"
 #include "support/temp_dir.h"
@@ -172,6 +173,40 @@ TEST(ScoresHostile, TheRateAndTheQueueAreBounded) {
     EXPECT_EQ(full.headers["Retry-After"], "60");
     EXPECT_EQ(board.Rows("replays"), 2);
     EXPECT_EQ(board.Rows("players"), 2);
+}
+
+// A full disk refuses the upload whole: the server says so (507), keeps nothing of it, and goes
+// on serving. The data directory is a small tmpfs mounted in a mount namespace of the server's
+// own, so that nothing outlives it.
+TEST(ScoresHostile, AFullDiskRefusesUploadsWithNothingHalfWritten) {
+    if (geteuid() != 0 || RunChild("/usr/bin/unshare", {"-m", "true"}).exitStatus != 0)
+        GTEST_SKIP() << "mounting a small tmpfs for the data needs root and mount namespaces";
+    std::string dir = MakeTempDir();
+    std::string data = dir + "/data";
+    std::filesystem::create_directories(data);
+    ScoresServer server;
+    std::string err;
+    ASSERT_TRUE(StartScoresThrough({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                    "mount -t tmpfs -o size=3m tmpfs \"$0\" && exec \"$@\"", data},
+                                   {"--data", data, "--workers", "1", "--uploads-per-minute", "1000"}, dir,
+                                   &server, &err))
+        << err;
+    Reply small = PostReplay(server.port, "a small one", "Filler");
+    ASSERT_EQ(small.status, 202) << small.body;
+    std::string token = Json(small).value("token", "");
+    std::string big(3500u << 10, 'b');
+    Reply full = PostReplay(server.port, big, "Filler", token);
+    EXPECT_EQ(full.status, 507) << full.body;
+    EXPECT_EQ(Get(server.port, "/api/replays/" + Sha256Hex(big)).status, 404);
+    // The upload's new name went with it.
+    EXPECT_EQ(PostReplay(server.port, big, "Newcomer").status, 507);
+    Reply after = PostReplay(server.port, "another small one", "Newcomer");
+    EXPECT_EQ(after.status, 202) << after.body;
+    EXPECT_EQ(Json(WaitVerdict(server.port, Json(small).value("id", ""))).value("state", ""), "rejected");
+    EXPECT_EQ(Get(server.port, "/api/scores").status, 200);
+    EXPECT_TRUE(StopScores(&server));
+    EXPECT_EQ(server.child.status, 0) << ServerErrors(server);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 } // namespace

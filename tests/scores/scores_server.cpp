@@ -51,14 +51,24 @@ Reply ReplyOf(const httplib::Result& result) {
 
 bool StartScores(const std::vector<std::string>& args, const std::string& dir, ScoresServer* server,
                  std::string* err) {
+    return StartScoresThrough({}, args, dir, server, err);
+}
+
+bool StartScoresThrough(const std::vector<std::string>& before, const std::vector<std::string>& args,
+                        const std::string& dir, ScoresServer* server, std::string* err) {
     server->outPath = dir + "/server.out";
     server->errPath = dir + "/server.err";
     // Gone before the child makes it anew, so that a port printed by an earlier server is not read.
     std::filesystem::remove(server->outPath);
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--port", "0", "--listen", "127.0.0.1"});
-    if (!StartChild(MORVELIN_SCORES_EXE, all, dir, {}, server->outPath, server->errPath, &server->child))
-        return false;
+    std::string program = MORVELIN_SCORES_EXE;
+    if (!before.empty()) {
+        all.insert(all.begin(), program);
+        all.insert(all.begin(), before.begin() + 1, before.end());
+        program = before[0];
+    }
+    if (!StartChild(program, all, dir, {}, server->outPath, server->errPath, &server->child)) return false;
     for (int waited = 0; waited < 60000; waited += 20) {
         std::string out = ReadFile(server->outPath);
         size_t at = out.find("serving on port ");

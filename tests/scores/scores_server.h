@@ -20,6 +20,10 @@ struct ScoresServer {
 // when it ended or said nothing within a minute (its standard error is then in *err).
 bool StartScores(const std::vector<std::string>& args, const std::string& dir, ScoresServer* server,
                  std::string* err);
+// The same, the server started through a program that runs it (`before` and then the server's
+// path and arguments).
+bool StartScoresThrough(const std::vector<std::string>& before, const std::vector<std::string>& args,
+                        const std::string& dir, ScoresServer* server, std::string* err);
 // SIGTERM, and the wait for it to end; false when it had to be killed.
 bool StopScores(ScoresServer* server);
 std::string ServerErrors(const ScoresServer& server);
