@@ -45,7 +45,7 @@ void CopyTree(const fs::path& from, const fs::path& to) {
     auto skipped = [](const fs::path& relative) {
         std::string top = relative.begin()->string(), name = relative.filename().string();
         return top.rfind("build", 0) == 0 || top.rfind("obj-", 0) == 0 || top == ".git" ||
-               name == "node_modules" || relative == "debian/morvelin" || relative == "debian/.debhelper" ||
+               name == "node_modules" || relative == "debian/morvelin" || relative == "debian/morvelin-scores" || relative == "debian/tmp" || relative == "debian/.debhelper" ||
                relative == "debian/files";
     };
     fs::create_directories(to);
