@@ -29,6 +29,8 @@ constexpr int SCORES_LEASE_SECONDS = SCORES_VERIFY_WALL_SECONDS + 60;
 // The board's page of entries.
 constexpr int SCORES_PAGE_DEFAULT = 50;
 constexpr int SCORES_PAGE_MAX = 500;
+// How long an answer of /api/scores is served again while no verdict is recorded here.
+constexpr int SCORES_BOARD_CACHE_MS = 1000;
 // What makes a replay plausible: its pace during play, over the whole and over any second, and
 // the quickest reaction that is not a false start.
 constexpr double SCORES_PACE_MIN = 55.0;

@@ -24,6 +24,15 @@ using nlohmann::json;
 
 namespace {
 
+// An answer of /api/scores kept for the board's version it was made at, for at most
+// SCORES_BOARD_CACHE_MS: the board changes only with a verdict, and a server on a shared database
+// sees the others' verdicts within that time.
+struct CachedBoard {
+    long version = -1;
+    long long madeMs = 0;
+    std::string body;
+};
+
 struct Routes {
     Store* store = nullptr;
     Workers* workers = nullptr;
@@ -32,6 +41,8 @@ struct Routes {
     httplib::Server* server = nullptr;
     std::mutex lock;                                 // the rate's record
     std::map<std::string, std::deque<long>> uploads; // an address's uploads in the last minute
+    std::mutex boardLock;                            // the answers of /api/scores
+    std::map<std::string, CachedBoard> boards;
 };
 
 Routes routes;
@@ -187,12 +198,29 @@ json EntryJson(const BoardEntry& entry) {
     return item;
 }
 
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void Scores(const httplib::Request& request, httplib::Response& response) {
     int limit = SCORES_PAGE_DEFAULT, offset = 0, apart = 0;
     if (!QueryNumber(request, "limit", 1, SCORES_PAGE_MAX, &limit) ||
         !QueryNumber(request, "offset", 0, 1000000000, &offset) ||
         !QueryNumber(request, "apart", 0, 1, &apart))
         return Answer(response, 400, {{"error", "limit is 1 to 500, offset 0 or more, apart 0 or 1"}});
+    std::string key = std::to_string(limit) + "/" + std::to_string(offset) + "/" + std::to_string(apart);
+    long version = StoreBoardVersion(routes.store);
+    {
+        std::lock_guard<std::mutex> hold(routes.boardLock);
+        auto it = routes.boards.find(key);
+        if (it != routes.boards.end() && it->second.version == version &&
+            NowMs() - it->second.madeMs < SCORES_BOARD_CACHE_MS) {
+            response.set_content(it->second.body, "application/json");
+            return;
+        }
+    }
     std::vector<BoardEntry> entries;
     long count = 0;
     if (!StoreBoard(routes.store, apart == 1, limit, offset, &entries, &count))
@@ -200,7 +228,14 @@ void Scores(const httplib::Request& request, httplib::Response& response) {
     json list = json::array();
     for (const BoardEntry& entry : entries)
         list.push_back(EntryJson(entry));
-    Answer(response, 200, {{"count", count}, {"offset", offset}, {"limit", limit}, {"entries", list}});
+    std::string body = json{{"count", count}, {"offset", offset}, {"limit", limit}, {"entries", list}}.dump();
+    {
+        std::lock_guard<std::mutex> hold(routes.boardLock);
+        // Only the first pages are asked often; the others are made afresh.
+        if (routes.boards.size() > 1000) routes.boards.clear();
+        routes.boards[key] = CachedBoard{version, NowMs(), body};
+    }
+    response.set_content(body, "application/json");
 }
 
 // The id of /api/replays/ID or /replay/ID, checked before it is used.
@@ -302,6 +337,9 @@ bool Serve(const ServeConfig& config, Store* store, Workers* workers, void (*onL
     routes.canWatch = !config.siteDir.empty() && stat((config.siteDir + "/index.html").c_str(), &site) == 0;
     int threads = config.httpThreads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // An answer goes out in two writes (head, body): without this, Nagle's wait and the client's
+    // delayed acknowledgement would hold each answer some 40 ms.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(SCORES_BODY_MAX);
     server.set_read_timeout(SCORES_IO_TIMEOUT_SECONDS, 0);
     server.set_write_timeout(SCORES_IO_TIMEOUT_SECONDS, 0);

@@ -4,6 +4,7 @@
 
 #include "scores/store_backend.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,6 +15,7 @@ struct Store {
     std::vector<void*> idle;
     std::mutex lock;
     std::condition_variable returned;
+    std::atomic<long> verdicts{0};
 };
 
 namespace {
@@ -88,7 +90,13 @@ bool StoreTakeJob(Store* store, const std::string& lease, long now, int leaseSec
 
 bool StoreFinishJob(Store* store, const Job& job, const Verdict& verdict, long now) {
     Lent lent(store);
-    return store->backend->finish(lent.connection, job, verdict, now);
+    bool kept = store->backend->finish(lent.connection, job, verdict, now);
+    if (kept) ++store->verdicts;
+    return kept;
+}
+
+long StoreBoardVersion(Store* store) {
+    return store->verdicts;
 }
 
 int StoreRequeueAll(Store* store) {

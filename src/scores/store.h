@@ -79,6 +79,10 @@ struct BoardEntry {
     long frames = 0;
 };
 
+// Counts the verdicts this process has recorded: a board read before and after the same count
+// is the same, as far as this server knows (others on a shared database may have added to it).
+long StoreBoardVersion(Store* store);
+
 // The ranked entries (or, apart, the verified ones with a false start), best total first, the
 // earlier of two equal totals first; *count is how many there are in all.
 bool StoreBoard(Store* store, bool apart, int limit, int offset, std::vector<BoardEntry>* entries,
