@@ -53,11 +53,30 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-// A number the report may leave null: -1 then.
+// The report's fields, each of which may be null (or missing) where it does not apply: the
+// fallback then.
 long NumberOr(const json& object, const char* key, long fallback) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number()) return fallback;
     return it->get<long>();
+}
+
+double RealOr(const json& object, const char* key, double fallback) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return fallback;
+    return it->get<double>();
+}
+
+bool BoolOr(const json& object, const char* key, bool fallback) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_boolean()) return fallback;
+    return it->get<bool>();
+}
+
+std::string TextOr(const json& object, const char* key, const std::string& fallback) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return fallback;
+    return it->get<std::string>();
 }
 
 // The reason of a run the game did not verify, from its status and the report's fields.
@@ -90,18 +109,32 @@ Verdict Reject(std::string reason) {
 
 Verdict Judge(const VerifierEnd& end, const json& report) {
     Verdict verdict;
-    if (report.is_object()) verdict.recordedVersion = report.value("recorded_version", "");
+    if (report.is_object()) verdict.recordedVersion = TextOr(report, "recorded_version", "");
     // Another version's replay is named as such: its divergence would say less.
-    if (report.is_object() && report.value("same_version", true) == false)
+    if (report.is_object() && !BoolOr(report, "same_version", true))
         return Reject("recorded by another version (" + verdict.recordedVersion + ")");
     if (end.timedOut || end.tooMuch || end.signal != 0 || end.exitStatus != 0)
         return Reject(FailureReason(end, report));
-    if (!report.is_object() || report.value("report", 0) != 1 || report.value("status", -1) != 0 ||
-        report.value("verdict", "") != "verified")
+    if (!report.is_object() || NumberOr(report, "report", 0) != 1 || NumberOr(report, "status", -1) != 0 ||
+        TextOr(report, "verdict", "") != "verified")
         return Reject("the verification gave no report");
-    verdict.frames = report.value("frames", 0L);
-    verdict.pace = report.value("play_pace", 0.0);
-    verdict.slowestPace = report.value("slowest_pace", 0.0);
+    verdict.frames = NumberOr(report, "frames", 0);
+    verdict.pace = RealOr(report, "play_pace", 0.0);
+    verdict.slowestPace = RealOr(report, "slowest_pace", 0.0);
+    // The best complete match: a replay starts from its own best file, so the final best may not
+    // have been made in it.
+    const json* chosen = nullptr;
+    long chosenTotal = -1;
+    if (report.contains("matches") && report["matches"].is_array())
+        for (const json& match : report["matches"]) {
+            if (!match.is_object() || !BoolOr(match, "complete", false)) continue;
+            long total = NumberOr(match, "total", -1);
+            if (total > chosenTotal) {
+                chosen = &match;
+                chosenTotal = total;
+            }
+        }
+    if (!chosen) return Reject("no complete match in the replay");
     if (verdict.pace < SCORES_PACE_MIN)
         return Reject("implausible: played at " + Format("%.1f", verdict.pace) +
                       " frames a second (at least " + Format("%.0f", SCORES_PACE_MIN) + ")");
@@ -109,27 +142,15 @@ Verdict Judge(const VerifierEnd& end, const json& report) {
         return Reject("implausible: slowed to " + Format("%.1f", verdict.slowestPace) +
                       " frames a second for a second of play (at least " + Format("%.0f", SCORES_PACE_MIN) +
                       ")");
-    // The best complete match: a replay starts from its own best file, so the final best may not
-    // have been made in it.
-    const json* chosen = nullptr;
-    long chosenTotal = -1;
-    if (report.contains("matches") && report["matches"].is_array())
-        for (const json& match : report["matches"]) {
-            if (!match.is_object() || match.value("complete", false) != true) continue;
-            long total = match.value("total", -1L);
-            if (total > chosenTotal) {
-                chosen = &match;
-                chosenTotal = total;
-            }
-        }
-    if (!chosen) return Reject("no complete match in the replay");
-    const json& scores = (*chosen)["scores"];
-    if (!scores.is_array() || scores.size() != 3) return Reject("the verification gave no report");
+    auto found = chosen->find("scores");
+    if (found == chosen->end() || !found->is_array() || found->size() != 3)
+        return Reject("the verification gave no report");
+    const json& scores = *found;
     for (int i = 0; i < 3; ++i)
         verdict.scores[i] = scores[i].is_number() ? scores[i].get<int>() : -1;
     verdict.total = int(chosenTotal);
     if (report.contains("final") && report["final"].is_object())
-        verdict.best = report["final"].value("best", 0);
+        verdict.best = int(NumberOr(report["final"], "best", 0));
     std::vector<int> reactions;
     if (chosen->contains("throws") && (*chosen)["throws"].is_array())
         for (const json& one : (*chosen)["throws"]) {
