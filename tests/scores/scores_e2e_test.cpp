@@ -98,26 +98,44 @@ TEST(ScoresE2e, EachFaultGetsItsReason) {
     ASSERT_FALSE(match.run.empty());
     std::string changed = match.run;
     changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x40);
+    // A match that raises no best (its run starts from a best of 9,999), so that it can be
+    // written again: as it was, under another version's name, and with its clock slowed.
+    Recorded planted = RecordMatch(ReactedMatchScript(20), 0, true);
+    ASSERT_FALSE(planted.run.empty());
+    const std::string version = "0.9<script>alert(1)</script>";
     struct Case {
         const char* what;
         std::string bytes;
-        std::string reason; // its start
+        std::string reason; // its start; "" : verified
     } cases[] = {
         {"the first half", match.run.substr(0, match.run.size() / 2), "damaged near byte"},
         {"a changed byte", changed, "damaged near byte"},
-        {"not a replay", "hello, board\n", "damaged near byte"},
+        {"not a replay", "hello, board\n", "damaged near byte 0"},
         {"a title and no match", RecordTitle(40), "no complete match"},
+        {"written again as it was", Rewritten(planted.run, "", 0), ""},
+        {"another version", Rewritten(planted.run, version, 0),
+         "recorded by another version (" + version + ")"},
+        // The game's falls follow its clock: a clock stretched after the recording makes another
+        // run, which the pictures show (a replay recorded slowed is judged by its pace: the
+        // rules' test).
+        {"every frame 13 ms slower", Rewritten(planted.run, "", 13), "diverges at frame"},
     };
     Board board;
     int player = 0;
     for (const Case& c : cases) {
         Reply uploaded = PostReplay(board.port(), c.bytes, "Bob " + std::to_string(++player));
         ASSERT_TRUE(uploaded.status == 202 || uploaded.status == 200) << c.what << ": " << uploaded.body;
-        json verdict = Json(WaitVerdict(board.port(), Json(uploaded).value("id", "")));
-        EXPECT_EQ(verdict.value("state", ""), "rejected") << c.what << ": " << verdict.dump();
+        std::string id = Json(uploaded).value("id", "");
+        json verdict = Json(WaitVerdict(board.port(), id));
+        EXPECT_EQ(verdict.value("state", ""), c.reason.empty() ? "verified" : "rejected")
+            << c.what << ": " << verdict.dump();
         std::string reason = verdict.value("reason", "");
         EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << c.what << ": " << reason;
+        // The reason, outside text among it, reaches the page escaped.
+        Reply page = Get(board.port(), "/replay/" + id);
+        EXPECT_EQ(page.body.find("<script>"), std::string::npos) << page.body;
     }
+    EXPECT_EQ(Json(Get(board.port(), "/api/scores")).value("count", 0), 1);
 }
 
 TEST(ScoresE2e, ANameIsItsTokenHolders) {
@@ -153,6 +171,24 @@ TEST(ScoresE2e, ANameIsItsTokenHolders) {
     Reply page = Get(board.port(), "/");
     EXPECT_NE(page.body.find("<form method=\"post\" action=\"/upload\" enctype=\"multipart/form-data\">"),
               std::string::npos);
+}
+
+// A dart 65 ms after its GO in the best match: verified, listed apart, not ranked.
+TEST(ScoresE2e, AFalseStartIsListedApart) {
+    Recorded quick = RecordMatch(ReactedMatchScript(5));
+    ASSERT_FALSE(quick.best.empty());
+    Board board;
+    Reply uploaded = PostReplay(board.port(), quick.best, "Quick");
+    ASSERT_EQ(uploaded.status, 202) << uploaded.body;
+    json verdict = Json(WaitVerdict(board.port(), Json(uploaded).value("id", "")));
+    EXPECT_EQ(verdict.value("state", ""), "apart") << verdict.dump();
+    EXPECT_EQ(verdict.value("false_start", false), true);
+    EXPECT_EQ(verdict.value("median_reaction_ms", 0), 65);
+    EXPECT_EQ(Json(Get(board.port(), "/api/scores")).value("count", -1), 0);
+    json apart = Json(Get(board.port(), "/api/scores?apart=1"));
+    ASSERT_EQ(apart.value("count", -1), 1) << apart.dump();
+    EXPECT_EQ(apart["entries"][0].value("name", ""), "Quick");
+    EXPECT_NE(Get(board.port(), "/").body.find("Listed apart"), std::string::npos);
 }
 
 } // namespace

@@ -50,7 +50,11 @@ struct Recorded {
     std::string best;
     std::string nativeBest; // morvelin --headless --replay MorBest.replay: its standard output
 };
-Recorded RecordMatch(const ScriptedMatch& match, int extra = 0);
+// With `plantedBest`, the run starts from a best of 9,999 that it never raises: no best mark.
+Recorded RecordMatch(const ScriptedMatch& match, int extra = 0, bool plantedBest = false);
+// A replay without best marks written again: under another version's name ("" keeps its own), and with every
+// frame after the first `slowMs` longer by its clock (as if the machine drew slowly).
+std::string Rewritten(const std::string& bytes, const std::string& version, uint32_t slowMs);
 // A short run of `frames` frames of nothing but the title, recorded: a valid replay without a match.
 std::string RecordTitle(int frames);
 
