@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-bool PrepareGameBody() { return true; }
+bool PrepareGameBody() {
+    return true;
+}
 
 int RunGameBody(const char* path) {
     std::vector<std::string> words = {"morvelin", "--headless", "--replay", path, "--report", "-"};

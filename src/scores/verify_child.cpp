@@ -140,10 +140,9 @@ bool CloseIn() {
 
 } // namespace
 
-int RunVerifyChild(int argc, char** argv) {
-    if (argc != 5) return 1;
-    rlim_t cpu = rlim_t(std::strtoul(argv[2], nullptr, 10));
-    rlim_t memory = rlim_t(std::strtoull(argv[3], nullptr, 10));
+bool EnterVerifierSandbox(unsigned long cpuSeconds, unsigned long long memoryBytes) {
+    rlim_t cpu = rlim_t(cpuSeconds);
+    rlim_t memory = rlim_t(memoryBytes);
     bool ok = Limit(RLIMIT_CPU, cpu, cpu + 1) && Limit(RLIMIT_CORE, 0, 0) && Limit(RLIMIT_FSIZE, 0, 0) &&
               Limit(RLIMIT_NOFILE, 64, 64);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -157,6 +156,12 @@ int RunVerifyChild(int argc, char** argv) {
     // A server killed outright takes its verifications with it.
     ok = ok && prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0 && getppid() != 1;
     ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
-    if (!ok || !PrepareGameBody() || !CloseIn()) return 1;
+    return ok && PrepareGameBody() && CloseIn();
+}
+
+int RunVerifyChild(int argc, char** argv) {
+    if (argc != 5) return 1;
+    if (!EnterVerifierSandbox(std::strtoul(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10)))
+        return 1;
     return RunGameBody(argv[4]);
 }
