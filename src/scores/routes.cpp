@@ -24,13 +24,14 @@ using nlohmann::json;
 
 namespace {
 
-// An answer of /api/scores kept for the board's version it was made at, for at most
-// SCORES_BOARD_CACHE_MS: the board changes only with a verdict, and a server on a shared database
-// sees the others' verdicts within that time.
+// An answer of /api/scores kept for the board's version it was made at: the board changes only
+// with a verdict. A server on a shared database sees the others' verdicts within
+// SCORES_BOARD_CACHE_MS.
 struct CachedBoard {
     long version = -1;
     long long madeMs = 0;
     std::string body;
+    bool refreshing = false; // a request is making it again
 };
 
 struct Routes {
@@ -213,18 +214,28 @@ void Scores(const httplib::Request& request, httplib::Response& response) {
     std::string key = std::to_string(limit) + "/" + std::to_string(offset) + "/" + std::to_string(apart);
     long version = StoreBoardVersion(routes.store);
     {
+        // One server alone on its database knows every verdict: its answer holds until the next.
+        // On a shared one it is made again after SCORES_BOARD_CACHE_MS, by one request while the
+        // others are served the answer it replaces.
+        bool shared = StoreIsPostgres(routes.store);
         std::lock_guard<std::mutex> hold(routes.boardLock);
         auto it = routes.boards.find(key);
-        if (it != routes.boards.end() && it->second.version == version &&
-            NowMs() - it->second.madeMs < SCORES_BOARD_CACHE_MS) {
-            response.set_content(it->second.body, "application/json");
-            return;
+        if (it != routes.boards.end() && it->second.version == version) {
+            CachedBoard& cached = it->second;
+            if (!shared || cached.refreshing || NowMs() - cached.madeMs < SCORES_BOARD_CACHE_MS) {
+                response.set_content(cached.body, "application/json");
+                return;
+            }
+            cached.refreshing = true;
         }
     }
     std::vector<BoardEntry> entries;
     long count = 0;
-    if (!StoreBoard(routes.store, apart == 1, limit, offset, &entries, &count))
+    if (!StoreBoard(routes.store, apart == 1, limit, offset, &entries, &count)) {
+        std::lock_guard<std::mutex> hold(routes.boardLock);
+        routes.boards.erase(key);
         return Answer(response, 500, {{"error", "the database failed"}});
+    }
     json list = json::array();
     for (const BoardEntry& entry : entries)
         list.push_back(EntryJson(entry));
@@ -233,7 +244,7 @@ void Scores(const httplib::Request& request, httplib::Response& response) {
         std::lock_guard<std::mutex> hold(routes.boardLock);
         // Only the first pages are asked often; the others are made afresh.
         if (routes.boards.size() > 1000) routes.boards.clear();
-        routes.boards[key] = CachedBoard{version, NowMs(), body};
+        routes.boards[key] = CachedBoard{version, NowMs(), body, false};
     }
     response.set_content(body, "application/json");
 }
