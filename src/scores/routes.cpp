@@ -74,6 +74,14 @@ bool WantsPage(const httplib::Request& request) {
     return request.path == "/upload";
 }
 
+// One of the board's own pages: no script at all may run on it. The browser build under /play/
+// is served without this policy, which its script and WebAssembly would not pass.
+void Page(httplib::Response& response, const std::string& html) {
+    response.set_header("Content-Security-Policy",
+                        "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    response.set_content(html, "text/html; charset=utf-8");
+}
+
 void Answer(httplib::Response& response, int status, json body) {
     response.status = status;
     response.set_content(body.dump(), "application/json");
@@ -86,7 +94,7 @@ void Refuse(const httplib::Request& request, httplib::Response& response, int st
         answer.status = status;
         answer.message = message;
         response.status = status;
-        response.set_content(UploadPage(answer), "text/html; charset=utf-8");
+        Page(response, UploadPage(answer));
         return;
     }
     Answer(response, status, json{{"error", message}});
@@ -165,7 +173,7 @@ void Upload(const httplib::Request& request, httplib::Response& response) {
     if (WantsPage(request)) {
         UploadAnswer answer{status, message, upload.id, state, newPlayer ? newToken : ""};
         response.status = status;
-        response.set_content(UploadPage(answer), "text/html; charset=utf-8");
+        Page(response, UploadPage(answer));
         return;
     }
     json body = {{"id", upload.id}, {"state", state}, {"message", message}};
@@ -297,7 +305,7 @@ void ReplayHtml(const httplib::Request& request, httplib::Response& response) {
     if (!IdOf(request, response, &id)) return;
     ReplayInfo info;
     if (!StoreReplay(routes.store, id, &info)) return Refuse(request, response, 404, "no such replay");
-    response.set_content(ReplayPage(info, routes.canWatch), "text/html; charset=utf-8");
+    Page(response, ReplayPage(info, routes.canWatch));
 }
 
 void ReplayBytes(const httplib::Request& request, httplib::Response& response) {
@@ -323,7 +331,7 @@ void Board(const httplib::Request& request, httplib::Response& response) {
         response.set_content("the database failed\n", "text/plain");
         return;
     }
-    response.set_content(BoardPage(view), "text/html; charset=utf-8");
+    Page(response, BoardPage(view));
 }
 
 // A page that came from nowhere, or an error the library found (413 among them), says so in words.
@@ -356,10 +364,7 @@ bool Serve(const ServeConfig& config, Store* store, Workers* workers, void (*onL
     server.set_write_timeout(SCORES_IO_TIMEOUT_SECONDS, 0);
     server.set_keep_alive_timeout(SCORES_KEEP_ALIVE_SECONDS);
     server.set_keep_alive_max_count(100);
-    server.set_default_headers(
-        {{"X-Content-Type-Options", "nosniff"},
-         {"Content-Security-Policy", "default-src 'self'; style-src 'self' 'unsafe-inline'"},
-         {"Referrer-Policy", "same-origin"}});
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "same-origin"}});
     // The library listens with a backlog of 5: a burst of connections on a busy machine would see
     // its SYNs dropped and wait a second each. The socket is kept to listen again with room.
     int listening = -1;

@@ -191,4 +191,29 @@ TEST(ScoresE2e, AFalseStartIsListedApart) {
     EXPECT_NE(Get(board.port(), "/").body.find("Listed apart"), std::string::npos);
 }
 
+// "Watch" opens the browser build the server serves under /play/, on the entry's replay; a
+// server without one links the download only. The board's own pages run no script.
+TEST(ScoresE2e, TheBrowserBuildIsServedToWatchAnEntry) {
+    const Recorded& match = Reacted();
+    std::string site = MakeTempDir();
+    WriteFile(site + "/index.html", "<!DOCTYPE html><title>the game</title>\n");
+    for (bool served : {true, false}) {
+        Board board({"--site", served ? site : site + "/none"});
+        Reply uploaded = PostReplay(board.port(), match.best, "Watcher");
+        std::string id = Json(uploaded).value("id", "");
+        ASSERT_EQ(Json(WaitVerdict(board.port(), id)).value("state", ""), "verified");
+        Reply page = Get(board.port(), "/");
+        std::string watch = "/play/index.html?replay=/replays/" + id + ".replay";
+        EXPECT_EQ(page.body.find(watch) != std::string::npos, served) << page.body;
+        EXPECT_EQ(page.headers["Content-Security-Policy"].find("default-src 'none'"), 0u);
+        Reply game = Get(board.port(), watch);
+        EXPECT_EQ(game.status, served ? 200 : 404);
+        if (served) {
+            EXPECT_EQ(game.body, ReadFile(site + "/index.html"));
+            EXPECT_EQ(game.headers.count("Content-Security-Policy"), 0u);
+        }
+    }
+    std::filesystem::remove_all(site);
+}
+
 } // namespace
