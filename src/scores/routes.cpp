@@ -74,6 +74,12 @@ bool WantsPage(const httplib::Request& request) {
     return request.path == "/upload";
 }
 
+// JSON as text; bytes of a replay's own text that are not UTF-8 (its version) become U+FFFD
+// rather than an exception.
+std::string Text(const json& body) {
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 // One of the board's own pages: no script at all may run on it. The browser build under /play/
 // is served without this policy, which its script and WebAssembly would not pass.
 void Page(httplib::Response& response, const std::string& html) {
@@ -84,7 +90,7 @@ void Page(httplib::Response& response, const std::string& html) {
 
 void Answer(httplib::Response& response, int status, json body) {
     response.status = status;
-    response.set_content(body.dump(), "application/json");
+    response.set_content(Text(body), "application/json");
 }
 
 void Refuse(const httplib::Request& request, httplib::Response& response, int status,
@@ -247,7 +253,7 @@ void Scores(const httplib::Request& request, httplib::Response& response) {
     json list = json::array();
     for (const BoardEntry& entry : entries)
         list.push_back(EntryJson(entry));
-    std::string body = json{{"count", count}, {"offset", offset}, {"limit", limit}, {"entries", list}}.dump();
+    std::string body = Text(json{{"count", count}, {"offset", offset}, {"limit", limit}, {"entries", list}});
     {
         std::lock_guard<std::mutex> hold(routes.boardLock);
         // Only the first pages are asked often; the others are made afresh.

@@ -164,7 +164,7 @@ Verdict Judge(const VerifierEnd& end, const json& report) {
         size_t n = reactions.size();
         verdict.medianReactionMs = n % 2 ? reactions[n / 2] : (reactions[n / 2 - 1] + reactions[n / 2]) / 2;
     }
-    verdict.matchJson = chosen->dump();
+    verdict.matchJson = chosen->dump(-1, ' ', false, json::error_handler_t::replace);
     verdict.verified = true;
     return verdict;
 }

@@ -102,7 +102,8 @@ TEST(ScoresE2e, EachFaultGetsItsReason) {
     // written again: as it was, under another version's name, and with its clock slowed.
     Recorded planted = RecordMatch(ReactedMatchScript(20), 0, true);
     ASSERT_FALSE(planted.run.empty());
-    const std::string version = "0.9<script>alert(1)</script>";
+    // Bytes that are not UTF-8 among it: the answers carry them replaced.
+    const std::string version = "0.9<script>alert(1)</script>\xff";
     struct Case {
         const char* what;
         std::string bytes;
@@ -114,7 +115,7 @@ TEST(ScoresE2e, EachFaultGetsItsReason) {
         {"a title and no match", RecordTitle(40), "no complete match"},
         {"written again as it was", Rewritten(planted.run, "", 0), ""},
         {"another version", Rewritten(planted.run, version, 0),
-         "recorded by another version (" + version + ")"},
+         "recorded by another version (0.9<script>alert(1)</script>\xef\xbf\xbd)"},
         // The game's falls follow its clock: a clock stretched after the recording makes another
         // run, which the pictures show (a replay recorded slowed is judged by its pace: the
         // rules' test).
