@@ -167,6 +167,7 @@
     layout();
 
     settingsPanel(Module, headless);
+    helpPanel(canvas);
 
     // Frame by frame, for the tests: a headless run given ?step=1 holds after each frame until
     // told how far to go (state.runTo), so that a driver can touch or press at a chosen frame.
@@ -278,6 +279,45 @@
         keep(Module);
       }
     });
+  }
+
+  // How to play, in the README's words, opened and closed again by its button; the canvas
+  // takes its name from it.
+  function helpPanel(canvas) {
+    var open = document.createElement('button');
+    open.id = 'help-open';
+    open.textContent = 'Help';
+    open.setAttribute('aria-controls', 'help');
+    open.setAttribute('aria-expanded', 'false');
+    var panel = document.createElement('div');
+    panel.id = 'help';
+    panel.setAttribute('role', 'dialog');
+    panel.setAttribute('aria-label', 'How to play');
+    panel.innerHTML =
+      '<p>Three creatures hang side by side on chains. After a random wait each lane says "GO" and its ' +
+      'creature falls, faster and faster. Pin it with a dart before it reaches the bottom: the higher you ' +
+      'catch it, the more points (200 at best). Throw before GO and you wound the creature and score ' +
+      'nothing ("NO!!"). Three games make a match; the best match total is kept.</p>' +
+      '<dl><dt>Keys</dt><dd>SPACE starts the match, closes a settled game and a result table; keypad 1, 2, 3 ' +
+      '(Num Lock on) or the digits 1, 2, 3 throw the left, middle and right dart; ESC quits at once; ' +
+      'Alt+Enter is the full screen.</dd>' +
+      '<dt>Touch</dt><dd>the buttons 1, 2, 3 under (or over) the lanes throw; SPACE and ESC as the keys.</dd>' +
+      '<dt>Gamepad</dt><dd>west, south and east (x, a, b) or the D-pad\'s left, down and right throw; start ' +
+      'is SPACE, back is ESC.</dd>' +
+      '<dt>Score</dt><dd>a lane is worth 200 while its creature hangs, less and less as it falls; a game ' +
+      'that scores 0 ends the match; after the third game a total above the best becomes the new best.' +
+      '</dd></dl>';
+    var box = document.getElementById('box');
+    box.appendChild(open);
+    box.appendChild(panel);
+    open.addEventListener('click', function() {
+      var opening = !panel.classList.contains('open');
+      panel.classList.toggle('open', opening);
+      open.setAttribute('aria-expanded', String(opening));
+    });
+    canvas.setAttribute('role', 'application');
+    canvas.setAttribute('aria-label', 'Morvelin, the game');
+    canvas.setAttribute('aria-describedby', 'help');
   }
 
   window.MorvelinPage = {attach: attach};

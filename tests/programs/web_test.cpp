@@ -515,4 +515,19 @@ TEST_F(WebBuild, SpeaksTheBrowsersLanguageAndKeepsTheSwitch) {
     EXPECT_EQ(printed.out, kept);
 }
 
+TEST_F(WebBuild, StartsAndPlaysOfflineAfterOneVisit) {
+    Drive("offline", "");
+    std::string fresh = MakeTempDir();
+    std::vector<uint8_t> title = NativeFrames(fresh, {"--headless", "--frames", "80"}, 80, 80).back();
+    std::map<std::string, std::string> said;
+    std::istringstream lines(ReadFile(out + "/offline.txt"));
+    for (std::string line; std::getline(lines, line);)
+        said[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(said["worker"], "active");
+    EXPECT_EQ(said["kept"], "14") << "the page, the game, the page's files, the manifest and the six icons";
+    EXPECT_EQ(said["controlled"], "true") << "the reload came from the kept files";
+    EXPECT_EQ(Bytes(ReadFile(out + "/title.rgb")), title) << "the title, with the network gone";
+    EXPECT_NE(Bytes(ReadFile(out + "/played.rgb")), title) << "SPACE starts the match";
+}
+
 } // namespace

@@ -18,6 +18,8 @@
 //   node drive.mjs phone SITE OUT                the page on a phone: a headless run's 90th frame
 //                                                upright.png, upright.rgb, lying.png, lying.rgb;
 //                                                the visitor's page's first tap: phone.txt
+//   node drive.mjs offline SITE OUT              one visit, then the network gone and a reload:
+//                                                title.rgb, played.rgb, offline.txt
 //   node drive.mjs language SITE OUT             the title under en-US and ja-JP, the switch, and
 //                                                after a reload: en.rgb, ja.rgb, switched.rgb,
 //                                                reloaded.rgb, settings.ini
@@ -30,7 +32,8 @@ const [mode, site, out, ...rest] = process.argv.slice(2);
 const browserPath = process.env.MORVELIN_CHROMIUM || '/usr/bin/chromium';
 
 function serve(root) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css'};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+                 '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     // A page of the site's origin with no game on it.
@@ -426,6 +429,35 @@ async function phone(page, base) {
   fs.writeFileSync(path.join(out, 'phone.txt'), lines.join('\n') + '\n');
 }
 
+// One visit keeps the site's files; then, the browser offline and the server gone, a reload
+// still starts the game and SPACE still starts a match.
+async function offline(page, base) {
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 80);
+  const kept = await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    const names = await caches.keys();
+    const cache = await caches.open(names.find(name => name.startsWith('morvelin-')));
+    return {active: registration.active !== null, files: (await cache.keys()).length};
+  });
+  await page.context().setOffline(true);
+  server.close();
+  server.closeAllConnections();
+  await page.reload();
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title.rgb'), await canvasRgb(page));
+  const before = await page.evaluate(() => window.morvelin.frames);
+  await tap(page, 'Space');
+  await framesAtLeast(page, before + 30);
+  fs.writeFileSync(path.join(out, 'played.rgb'), await canvasRgb(page));
+  const controlled = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+  fs.writeFileSync(path.join(out, 'offline.txt'),
+                   `worker ${kept.active ? 'active' : 'none'}
+kept ${kept.files}
+controlled ${controlled}
+`);
+}
+
 const SETTINGS_KEY = 'morvelin.ini';
 
 // The title in the browser's language, then switched on the page and reloaded.
@@ -484,6 +516,7 @@ try {
   else if (mode === 'refused') await refused(page, base, rest[0]);
   else if (mode === 'steps') await steps(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'), rest[2]);
   else if (mode === 'phone') await phone(page, base);
+  else if (mode === 'offline') await offline(page, base);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   console.error(error.stack || String(error));
