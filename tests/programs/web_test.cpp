@@ -508,6 +508,8 @@ TEST_F(WebBuild, SpeaksTheBrowsersLanguageAndKeepsTheSwitch) {
     // itself back.
     std::string kept = ReadFile(out + "/settings.ini");
     ASSERT_NE(kept.find("language = en"), std::string::npos) << kept;
+    EXPECT_EQ(ReadFile(out + "/volume.txt"), "40\n") << "the music's volume in force as it is set";
+    EXPECT_NE(kept.find("music_volume = 40"), std::string::npos) << "and kept with the language";
     WriteFile(en + "/page.ini", kept);
     GameRun printed = RunGameProcess(en, {"--config", "page.ini", "--print-config"});
     EXPECT_EQ(printed.exitStatus, 0);

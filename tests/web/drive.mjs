@@ -22,7 +22,7 @@
 //                                                title.rgb, played.rgb, offline.txt
 //   node drive.mjs language SITE OUT             the title under en-US and ja-JP, the switch, and
 //                                                after a reload: en.rgb, ja.rgb, switched.rgb,
-//                                                reloaded.rgb, settings.ini
+//                                                reloaded.rgb, settings.ini, volume.txt
 import {chromium} from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -476,6 +476,10 @@ async function language(base) {
       await title(page, name);
       if (name !== 'ja') continue;
       await page.click('#settings-open');
+      // The music's volume, at once and kept with the language.
+      await page.locator('#settings input[name=music_volume]').fill('40');
+      fs.writeFileSync(path.join(out, 'volume.txt'), `${await page.evaluate(() =>
+        UTF8ToString(Module._morvelin_web_setting(allocateUTF8('music_volume'))))}\n`);
       const reloaded = page.waitForNavigation();
       await page.selectOption('#settings select[name=language]', 'en');
       await reloaded;
