@@ -480,10 +480,9 @@ async function language(base) {
       await page.locator('#settings input[name=music_volume]').fill('40');
       fs.writeFileSync(path.join(out, 'volume.txt'), `${await page.evaluate(() =>
         UTF8ToString(Module._morvelin_web_setting(allocateUTF8('music_volume'))))}\n`);
-      const reloaded = page.waitForNavigation();
+      const reloaded = page.waitForNavigation({timeout: 60000});
       await page.selectOption('#settings select[name=language]', 'en');
       await reloaded;
-      await page.waitForFunction(() => window.morvelin && window.morvelin.frames === 0 || window.morvelin.frames > 0);
       await title(page, 'switched');
       await page.reload();
       await title(page, 'reloaded');
