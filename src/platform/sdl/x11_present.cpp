@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -24,6 +25,9 @@ struct SharedPicture {
     bool withServer; // sent, and the server has not yet said it is done with it
 };
 
+// How many of the first frames are timed each way, taking turns; the least of each counts.
+constexpr int TRIAL_FRAMES = 8;
+
 struct X11Presenter {
     Display* display; // our own connection
     Window window;
@@ -31,21 +35,29 @@ struct X11Presenter {
     int depth;
     GC gc;
     int completionEvent;
+    // Scaled here, one picture of the window's size; scaled by the server, two of the game's
+    // size take turns (the server's own pixmap holds what it shows).
     SharedPicture pictures[2];
+    int pictureCount;
     int next;
-    int scale; // of the pictures; 0: none made
-    // Where the server can scale (XRender), the pictures stay 320 x 240: they go into a pixmap
-    // of the server's, which it scales into the window.
-    bool render;
+    int scale;   // of the pictures; 0: none made
+    bool render; // the server has XRender
     Pixmap pixmap;
     Picture source;
     Picture target;
     int renderScale; // of the source's transform; 0: none set
+    X11Scaling way;  // Measured until the trial below has chosen
+    X11Scaling lastWay;
+    int trialFrame;
+    int64_t quickestNs[2]; // of the trial's frames, here and by the server
     int windowWidth;
     int windowHeight;
     PaletteEntry palette[256];
     uint32_t colours[256];
     bool coloursMade;
+    // The indices the window shows now; only the parts that differ from them are sent.
+    uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
+    bool shownValid;
 };
 
 X11Presenter X;
@@ -65,15 +77,17 @@ uint32_t Channel(uint8_t value, unsigned long mask) {
     return (scaled << shift) & uint32_t(mask);
 }
 
-// Each palette entry as a pixel of the window's visual, made again only when the palette changed.
-void KeepColours(const PaletteEntry* palette) {
-    if (X.coloursMade && std::memcmp(palette, X.palette, sizeof X.palette) == 0) return;
+// Each palette entry as a pixel of the window's visual, made again only when the palette changed
+// (then true).
+bool KeepColours(const PaletteEntry* palette) {
+    if (X.coloursMade && std::memcmp(palette, X.palette, sizeof X.palette) == 0) return false;
     std::memcpy(X.palette, palette, sizeof X.palette);
     for (int i = 0; i < 256; ++i)
         X.colours[i] = Channel(palette[i].red, X.visual->red_mask) |
                        Channel(palette[i].green, X.visual->green_mask) |
                        Channel(palette[i].blue, X.visual->blue_mask);
     X.coloursMade = true;
+    return true;
 }
 
 void TakeCompletion(const XEvent& event) {
@@ -145,20 +159,78 @@ bool MakePicture(SharedPicture* picture, int width, int height) {
     return picture->attached;
 }
 
-bool MakePictures(int scale) {
+bool MakePictures(int scale, int count) {
     FreePictures();
-    for (SharedPicture& picture : X.pictures)
-        if (!MakePicture(&picture, SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale)) {
+    for (int i = 0; i < count; ++i)
+        if (!MakePicture(&X.pictures[i], SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale)) {
             FreePictures();
             return false;
         }
     X.scale = scale;
+    X.pictureCount = count;
+    X.next = 0;
     return true;
+}
+
+int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The way of this frame: while the trial runs, each way in turn, the game's first.
+X11Scaling WayOfFrame(int scale) {
+    if (X.way != X11Scaling::Measured) return X.way;
+    // At the game's own size there is nothing to scale: no trial, and no choice made yet.
+    if (scale == 1) return X11Scaling::Game;
+    return X.trialFrame % 2 == 0 ? X11Scaling::Game : X11Scaling::Server;
+}
+
+// A trial frame's time, from its conversion to the server's having drawn it; the choice once all
+// are in. The first frame is not timed, so as not to hold up the first picture.
+void TimeTrialFrame(X11Scaling way, int64_t startNs) {
+    int frame = X.trialFrame++;
+    if (frame < 2) return;
+    XSync(X.display, False);
+    int64_t ns = NowNs() - startNs;
+    int64_t& quickest = X.quickestNs[way == X11Scaling::Server ? 1 : 0];
+    if (quickest == 0 || ns < quickest) quickest = ns;
+    if (frame + 1 < 2 + TRIAL_FRAMES) return;
+    X.way = X.quickestNs[1] < X.quickestNs[0] ? X11Scaling::Server : X11Scaling::Game;
+}
+
+// Sends `parts` of the picture just converted into `picture`, scaled here or by the server.
+void SendParts(const SharedPicture& picture, X11Scaling way, const PicturePart* parts, int count, int scale,
+               int left, int top) {
+    for (int i = 0; i < count; ++i) {
+        const PicturePart& part = parts[i];
+        int x = part.left & ~3;
+        int width = ((part.right + 3) & ~3) - x;
+        int height = part.bottom - part.top;
+        bool last = i + 1 == count;
+        if (way == X11Scaling::Server)
+            XShmPutImage(X.display, X.pixmap, X.gc, picture.image, x, part.top, x, part.top, unsigned(width),
+                         unsigned(height), last);
+        else
+            XShmPutImage(X.display, X.window, X.gc, picture.image, x * scale, part.top * scale,
+                         left + x * scale, top + part.top * scale, unsigned(width * scale),
+                         unsigned(height * scale), last);
+    }
+    if (way != X11Scaling::Server) return;
+    for (int i = 0; i < count; ++i) {
+        const PicturePart& part = parts[i];
+        int x = part.left & ~3;
+        int width = ((part.right + 3) & ~3) - x;
+        // The source's point under each window pixel is its place over the scale.
+        XRenderComposite(X.display, PictOpSrc, X.source, None, X.target, x * scale, part.top * scale, 0, 0,
+                         left + x * scale, top + part.top * scale, unsigned(width * scale),
+                         unsigned((part.bottom - part.top) * scale));
+    }
 }
 
 } // namespace
 
-bool OpenX11Presenter(SDL_Window* window) {
+bool OpenX11Presenter(SDL_Window* window, X11Scaling scaling) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -178,7 +250,7 @@ bool OpenX11Presenter(SDL_Window* window) {
     X.depth = attributes.depth;
     X.gc = XCreateGC(X.display, X.window, 0, nullptr);
     X.completionEvent = XShmGetEventBase(X.display) + ShmCompletion;
-    if (!MakePictures(1)) {
+    if (!MakePictures(1, 1)) {
         CloseX11Presenter();
         return false;
     }
@@ -195,7 +267,13 @@ bool OpenX11Presenter(SDL_Window* window) {
         XRenderSetPictureFilter(X.display, X.source, FilterNearest, nullptr, 0);
         X.render = true;
     }
+    X.way = X.render ? scaling : X11Scaling::Game;
+    X.lastWay = X11Scaling::Measured;
     return true;
+}
+
+X11Scaling X11ScalingInUse() {
+    return X.way;
 }
 
 bool X11PresenterOpen() {
@@ -208,9 +286,16 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
     int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
-    int pictureScale = X.render ? 1 : scale;
-    if (pictureScale != X.scale && !MakePictures(pictureScale)) return;
-    if (X.render && scale != X.renderScale) {
+    X11Scaling way = WayOfFrame(scale);
+    bool server = way == X11Scaling::Server;
+    // While the trial runs both ways share the one picture of the window's size.
+    bool trial = X.way == X11Scaling::Measured && scale > 1;
+    int pictureScale = server && !trial ? 1 : scale;
+    int pictureCount = server && !trial ? 2 : 1;
+    if ((pictureScale != X.scale || pictureCount != X.pictureCount) &&
+        !MakePictures(pictureScale, pictureCount))
+        return;
+    if (server && scale != X.renderScale) {
         // Each window pixel takes the picture's pixel under its centre.
         XFixed step = XDoubleToFixed(1.0 / scale);
         XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, XDoubleToFixed(1.0)}}};
@@ -220,34 +305,44 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
     if (width != X.windowWidth || height != X.windowHeight) withBorder = true;
     X.windowWidth = width;
     X.windowHeight = height;
-    KeepColours(palette);
+    bool whole = KeepColours(palette) || withBorder || !X.shownValid || way != X.lastWay || trial;
+    X.lastWay = way;
+    PicturePart parts[CHANGED_PARTS_MAX];
+    int count = 1;
+    parts[0] = PicturePart{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    if (!whole) count = ChangedParts(X.shown, indices, parts);
+    if (count == 0) {
+        NoteFrameSent(); // the window shows this frame already
+        return;
+    }
+    int64_t startNs = NowNs();
 
     CollectCompletions();
-    if (X.pictures[X.next].withServer) X.next ^= 1;
-    SharedPicture& picture = X.pictures[X.next];
-    WaitUntilFree(picture); // only when the server is two frames behind
-    X.next ^= 1;
-    ConvertScaled32(indices, X.colours, pictureScale, reinterpret_cast<uint8_t*>(picture.image->data),
-                    size_t(picture.image->bytes_per_line));
-    int pictureWidth = SCREEN_WIDTH * scale;
-    int pictureHeight = SCREEN_HEIGHT * scale;
-    int left = (width - pictureWidth) / 2;
-    int top = (height - pictureHeight) / 2;
+    if (X.pictureCount == 2 && X.pictures[X.next].withServer) X.next ^= 1;
+    SharedPicture& picture = X.pictures[X.pictureCount == 2 ? X.next : 0];
+    WaitUntilFree(picture); // only when the server is behind by all the pictures there are
+    if (X.pictureCount == 2) X.next ^= 1;
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(picture.image->data);
+    size_t pitch = size_t(picture.image->bytes_per_line);
+    for (int i = 0; i < count; ++i)
+        ConvertScaled32Part(indices, X.colours, server ? 1 : scale, parts[i], pixels, pitch);
+    int left = (width - SCREEN_WIDTH * scale) / 2;
+    int top = (height - SCREEN_HEIGHT * scale) / 2;
     if (withBorder) {
         XSetForeground(X.display, X.gc, 0);
         XFillRectangle(X.display, X.window, X.gc, 0, 0, unsigned(width), unsigned(height));
     }
-    if (X.render) {
-        XShmPutImage(X.display, X.pixmap, X.gc, picture.image, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, True);
-        XRenderComposite(X.display, PictOpSrc, X.source, None, X.target, 0, 0, 0, 0, left, top,
-                         unsigned(pictureWidth), unsigned(pictureHeight));
-    } else {
-        XShmPutImage(X.display, X.window, X.gc, picture.image, 0, 0, left, top, unsigned(pictureWidth),
-                     unsigned(pictureHeight), True);
-    }
+    SendParts(picture, way, parts, count, scale, left, top);
     picture.withServer = true;
     NoteFrameSent();
     XFlush(X.display);
+    // The parts hold all that changed.
+    for (int i = 0; i < count; ++i)
+        for (int y = parts[i].top; y < parts[i].bottom; ++y)
+            std::memcpy(X.shown + y * SCREEN_WIDTH + parts[i].left,
+                        indices + y * SCREEN_WIDTH + parts[i].left, size_t(parts[i].right - parts[i].left));
+    X.shownValid = true;
+    if (trial) TimeTrialFrame(way, startNs);
 }
 
 bool X11WindowManagerRuns(SDL_Window* window) {
@@ -267,6 +362,10 @@ bool X11WindowManagerRuns(SDL_Window* window) {
                  type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return found;
+}
+
+void X11PresenterSync() {
+    if (X.display) XSync(X.display, False);
 }
 
 void CloseX11Presenter() {
