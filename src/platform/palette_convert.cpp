@@ -47,10 +47,27 @@ void ScaleRowSse2(const uint8_t* from, int count, const uint32_t* colours, int s
         }
     }
 }
+
+// At the game's own size, a loop of its own: the factor's choice inside the loop above costs as
+// much as the lookups there.
+void ConvertRowSse2(const uint8_t* from, int count, const uint32_t* colours, uint32_t* to) {
+    __m128i* out = reinterpret_cast<__m128i*>(to);
+    for (int x = 0; x < count; x += 4) {
+        int a = int(colours[from[x]]);
+        int b = int(colours[from[x + 1]]);
+        int c = int(colours[from[x + 2]]);
+        int d = int(colours[from[x + 3]]);
+        _mm_storeu_si128(out++, _mm_set_epi32(d, c, b, a));
+    }
+}
 #endif
 
 void ScaleRow(const uint8_t* from, int count, const uint32_t* colours, int scale, uint32_t* to) {
 #if defined(__SSE2__)
+    if (scale == 1) {
+        ConvertRowSse2(from, count, colours, to);
+        return;
+    }
     if (scale <= 3) {
         ScaleRowSse2(from, count, colours, scale, to);
         return;
