@@ -587,6 +587,8 @@ void AskForPromptWakeUps() {
         SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
         SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
         SDL_ClearError(); // no RealtimeKit: nothing to tell the player
+        // On the way SDL sets the limit RealtimeKit asks for: ours, lower, stands again.
+        LimitRealTime();
     }
     Turns.realTime = RunsRealTime();
     // Without real-time SDL may have raised the thread's nice instead; the player's nice stays.
@@ -612,8 +614,12 @@ void TakeRealTimeAgain() {
     }
     if (!Turns.steppedBack) return;
     Turns.steppedBack = false;
-    if (Turns.ownTaking ? TakeRealTime() : SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
-        Turns.realTime = RunsRealTime();
+    if (Turns.ownTaking) {
+        if (TakeRealTime()) Turns.realTime = RunsRealTime();
+        return;
+    }
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0) Turns.realTime = RunsRealTime();
+    LimitRealTime();
 }
 
 bool SdlCreateWindow() {

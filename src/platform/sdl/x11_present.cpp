@@ -25,8 +25,11 @@ struct SharedPicture {
     bool withServer; // sent, and the server has not yet said it is done with it
 };
 
-// How many of the first frames are timed each way, taking turns; the least of each counts.
-constexpr int TRIAL_FRAMES = 8;
+// How many black pictures are timed each way at the start, taking turns; the least of each counts.
+constexpr int TRIAL_PICTURES = 4;
+// The picture at the window's size is the game's largest piece of memory: above this (a factor
+// over 3) the server scales, where it can, whatever the timing said.
+constexpr size_t SCALED_PICTURE_BYTES_MAX = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * 9;
 
 struct X11Presenter {
     Display* display; // our own connection
@@ -45,11 +48,10 @@ struct X11Presenter {
     Pixmap pixmap;
     Picture source;
     Picture target;
-    int renderScale; // of the source's transform; 0: none set
-    X11Scaling way;  // Measured until the trial below has chosen
-    X11Scaling lastWay;
-    int trialFrame;
-    int64_t quickestNs[2]; // of the trial's frames, here and by the server
+    int renderScale;    // of the source's transform; 0: none set
+    X11Scaling way;     // Game or Server once open
+    X11Scaling lastWay; // of the last picture sent: Measured before the first
+    bool borderDue;     // asked for by a frame that could not be sent
     int windowWidth;
     int windowHeight;
     PaletteEntry palette[256];
@@ -101,18 +103,6 @@ void CollectCompletions() {
     XEvent event;
     while (XCheckTypedEvent(X.display, X.completionEvent, &event))
         TakeCompletion(event);
-}
-
-Bool IsCompletion(Display*, XEvent* event, XPointer type) {
-    return event->type == *reinterpret_cast<int*>(type);
-}
-
-void WaitUntilFree(const SharedPicture& picture) {
-    while (picture.withServer) {
-        XEvent event;
-        XIfEvent(X.display, &event, IsCompletion, reinterpret_cast<XPointer>(&X.completionEvent));
-        TakeCompletion(event);
-    }
 }
 
 void FreePicture(SharedPicture* picture) {
@@ -178,27 +168,6 @@ int64_t NowNs() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The way of this frame: while the trial runs, each way in turn, the game's first.
-X11Scaling WayOfFrame(int scale) {
-    if (X.way != X11Scaling::Measured) return X.way;
-    // At the game's own size there is nothing to scale: no trial, and no choice made yet.
-    if (scale == 1) return X11Scaling::Game;
-    return X.trialFrame % 2 == 0 ? X11Scaling::Game : X11Scaling::Server;
-}
-
-// A trial frame's time, from its conversion to the server's having drawn it; the choice once all
-// are in. The first frame is not timed, so as not to hold up the first picture.
-void TimeTrialFrame(X11Scaling way, int64_t startNs) {
-    int frame = X.trialFrame++;
-    if (frame < 2) return;
-    XSync(X.display, False);
-    int64_t ns = NowNs() - startNs;
-    int64_t& quickest = X.quickestNs[way == X11Scaling::Server ? 1 : 0];
-    if (quickest == 0 || ns < quickest) quickest = ns;
-    if (frame + 1 < 2 + TRIAL_FRAMES) return;
-    X.way = X.quickestNs[1] < X.quickestNs[0] ? X11Scaling::Server : X11Scaling::Game;
-}
-
 // Sends `parts` of the picture just converted into `picture`, scaled here or by the server.
 void SendParts(const SharedPicture& picture, X11Scaling way, const PicturePart* parts, int count, int scale,
                int left, int top) {
@@ -228,6 +197,51 @@ void SendParts(const SharedPicture& picture, X11Scaling way, const PicturePart* 
     }
 }
 
+// Sets the source's transform for a scale: each window pixel takes the picture's pixel under its
+// centre.
+void KeepRenderScale(int scale) {
+    if (scale == X.renderScale) return;
+    XFixed step = XDoubleToFixed(1.0 / scale);
+    XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, XDoubleToFixed(1.0)}}};
+    XRenderSetPictureTransform(X.display, X.source, &transform);
+    X.renderScale = scale;
+}
+
+// Before the first frame: black pictures of the window's size sent each way in turn, each timed
+// from its conversion to the server's having drawn it, and the quicker way kept for the run. The
+// window is black until the first frame anyway. At the game's own size nothing is scaled.
+X11Scaling TimeBothWays(SDL_Window* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
+    if (size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * size_t(scale * scale) > SCALED_PICTURE_BYTES_MAX)
+        return X11Scaling::Server;
+    if (scale == 1 || !MakePictures(scale, 1)) return X11Scaling::Game;
+    static const uint8_t black[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
+    static const uint32_t colours[256] = {};
+    const PicturePart whole{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    int left = (width - SCREEN_WIDTH * scale) / 2;
+    int top = (height - SCREEN_HEIGHT * scale) / 2;
+    KeepRenderScale(scale);
+    int64_t quickest[2] = {0, 0};
+    for (int i = 0; i < 2 * TRIAL_PICTURES; ++i) {
+        X11Scaling way = i % 2 == 0 ? X11Scaling::Game : X11Scaling::Server;
+        SharedPicture& picture = X.pictures[0];
+        int64_t start = NowNs();
+        ConvertScaled32Part(black, colours, way == X11Scaling::Server ? 1 : scale, whole,
+                            reinterpret_cast<uint8_t*>(picture.image->data),
+                            size_t(picture.image->bytes_per_line));
+        SendParts(picture, way, &whole, 1, scale, left, top);
+        XSync(X.display, False);
+        int64_t ns = NowNs() - start;
+        int64_t& least = quickest[i % 2];
+        if (least == 0 || ns < least) least = ns;
+    }
+    // Each put asked for its completion: the server is done with them all after the sync.
+    XSync(X.display, True);
+    return quickest[1] < quickest[0] ? X11Scaling::Server : X11Scaling::Game;
+}
 } // namespace
 
 bool OpenX11Presenter(SDL_Window* window, X11Scaling scaling) {
@@ -268,6 +282,7 @@ bool OpenX11Presenter(SDL_Window* window, X11Scaling scaling) {
         X.render = true;
     }
     X.way = X.render ? scaling : X11Scaling::Game;
+    if (X.way == X11Scaling::Measured) X.way = TimeBothWays(window);
     X.lastWay = X11Scaling::Measured;
     return true;
 }
@@ -286,41 +301,40 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
     int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
-    X11Scaling way = WayOfFrame(scale);
+    X11Scaling way = X.way;
+    if (X.render &&
+        size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * size_t(scale * scale) > SCALED_PICTURE_BYTES_MAX)
+        way = X11Scaling::Server;
     bool server = way == X11Scaling::Server;
-    // While the trial runs both ways share the one picture of the window's size.
-    bool trial = X.way == X11Scaling::Measured && scale > 1;
-    int pictureScale = server && !trial ? 1 : scale;
-    int pictureCount = server && !trial ? 2 : 1;
+    int pictureScale = server ? 1 : scale;
+    int pictureCount = server ? 2 : 1;
     if ((pictureScale != X.scale || pictureCount != X.pictureCount) &&
         !MakePictures(pictureScale, pictureCount))
         return;
-    if (server && scale != X.renderScale) {
-        // Each window pixel takes the picture's pixel under its centre.
-        XFixed step = XDoubleToFixed(1.0 / scale);
-        XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, XDoubleToFixed(1.0)}}};
-        XRenderSetPictureTransform(X.display, X.source, &transform);
-        X.renderScale = scale;
-    }
+    if (server) KeepRenderScale(scale);
     if (width != X.windowWidth || height != X.windowHeight) withBorder = true;
     X.windowWidth = width;
     X.windowHeight = height;
-    bool whole = KeepColours(palette) || withBorder || !X.shownValid || way != X.lastWay || trial;
-    X.lastWay = way;
+    // What must go whole stays due until it has gone.
+    if (KeepColours(palette) || X.lastWay != way) X.shownValid = false;
+    X.borderDue = X.borderDue || withBorder;
+    if (X.borderDue) X.shownValid = false;
+
+    // A picture the server still reads is not touched, and the game never waits for the server:
+    // this frame is then not sent, and the next sends what changed since the last one sent.
+    CollectCompletions();
+    if (X.pictureCount == 2 && X.pictures[X.next].withServer) X.next ^= 1;
+    SharedPicture& picture = X.pictures[X.pictureCount == 2 ? X.next : 0];
+    if (picture.withServer) return;
+
     PicturePart parts[CHANGED_PARTS_MAX];
     int count = 1;
     parts[0] = PicturePart{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    if (!whole) count = ChangedParts(X.shown, indices, parts);
+    if (X.shownValid) count = ChangedParts(X.shown, indices, parts);
     if (count == 0) {
         NoteFrameSent(); // the window shows this frame already
         return;
     }
-    int64_t startNs = NowNs();
-
-    CollectCompletions();
-    if (X.pictureCount == 2 && X.pictures[X.next].withServer) X.next ^= 1;
-    SharedPicture& picture = X.pictures[X.pictureCount == 2 ? X.next : 0];
-    WaitUntilFree(picture); // only when the server is behind by all the pictures there are
     if (X.pictureCount == 2) X.next ^= 1;
     uint8_t* pixels = reinterpret_cast<uint8_t*>(picture.image->data);
     size_t pitch = size_t(picture.image->bytes_per_line);
@@ -328,7 +342,7 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
         ConvertScaled32Part(indices, X.colours, server ? 1 : scale, parts[i], pixels, pitch);
     int left = (width - SCREEN_WIDTH * scale) / 2;
     int top = (height - SCREEN_HEIGHT * scale) / 2;
-    if (withBorder) {
+    if (X.borderDue) {
         XSetForeground(X.display, X.gc, 0);
         XFillRectangle(X.display, X.window, X.gc, 0, 0, unsigned(width), unsigned(height));
     }
@@ -342,7 +356,8 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
             std::memcpy(X.shown + y * SCREEN_WIDTH + parts[i].left,
                         indices + y * SCREEN_WIDTH + parts[i].left, size_t(parts[i].right - parts[i].left));
     X.shownValid = true;
-    if (trial) TimeTrialFrame(way, startNs);
+    X.borderDue = false;
+    X.lastWay = way;
 }
 
 bool X11WindowManagerRuns(SDL_Window* window) {

@@ -1,6 +1,6 @@
 // The X server's pictures, under a private X server: whether the game or the server scales them,
-// whether a frame is sent whole or only where it changed, and while the first frames are timed
-// each way, the window shows the picture at the largest whole factor, centred on black, pixel for
+// whether a frame is sent whole or only where it changed, and after the two ways were timed at
+// the start, the window shows the picture at the largest whole factor, centred on black, pixel for
 // pixel, at every size. The presenter runs in a child of the test (SDL and Xlib stay out of the
 // test's own process), which reports the first wrong pixel of each case.
 #include "platform/palette_convert.h"
@@ -38,7 +38,7 @@ void MakePalette(Frame* frame, int shift) {
 
 // The frames of a case: a picture, a few pixels changed in one place, changes scattered over more
 // rows than the presenter keeps parts, nothing changed, a new palette, a change at each corner,
-// and on to 16 frames with a moving band, past the frames the trial times.
+// and on to 16 frames with a moving band.
 std::vector<Frame> Frames() {
     std::vector<Frame> frames;
     Frame frame;
@@ -134,9 +134,7 @@ std::string ShowAll(const std::string& displayName, X11Scaling scaling) {
                 break;
             }
         }
-        if (scaling == X11Scaling::Measured && X11ScalingInUse() == X11Scaling::Measured &&
-            size.width >= 2 * SCREEN_WIDTH && size.height >= 2 * SCREEN_HEIGHT)
-            said += where + ": no way chosen after " + std::to_string(frames.size()) + " frames\n";
+        if (X11ScalingInUse() == X11Scaling::Measured) said += where + ": no way chosen\n";
         CloseX11Presenter();
         SDL_DestroyWindow(window);
     }
@@ -153,7 +151,7 @@ TEST(X11Present, EveryWayShowsThePictureExactlyAtEverySize) {
     const Case cases[] = {
         {"scaled by the game", X11Scaling::Game},
         {"scaled by the server", X11Scaling::Server},
-        {"the quicker, timed over the first frames", X11Scaling::Measured},
+        {"the quicker, timed at the start", X11Scaling::Measured},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
