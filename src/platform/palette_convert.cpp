@@ -78,9 +78,13 @@ void ScaleRow(const uint8_t* from, int count, const uint32_t* colours, int scale
 
 constexpr int MAX_CACHED_SCALE = 16;
 
+// Stores that bypass the cache pay off for long rows only: a part a few columns wide leaves
+// each cache line half written, which costs more than the cache it spares.
+constexpr size_t STREAMED_ROW_BYTES_MIN = 2048;
+
 void CopyRowOut(uint8_t* to, const uint32_t* row, size_t bytes) {
 #if defined(__SSE2__)
-    if ((reinterpret_cast<uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+    if ((reinterpret_cast<uintptr_t>(to) & 15) == 0 && bytes % 16 == 0 && bytes >= STREAMED_ROW_BYTES_MIN) {
         const __m128i* from = reinterpret_cast<const __m128i*>(row);
         __m128i* out = reinterpret_cast<__m128i*>(to);
         for (size_t i = 0; i < bytes / 16; ++i)
