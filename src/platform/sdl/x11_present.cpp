@@ -26,7 +26,7 @@ struct SharedPicture {
 };
 
 // How many black pictures are timed each way at the start, taking turns; the least of each counts.
-constexpr int TRIAL_PICTURES = 4;
+constexpr int TRIAL_PICTURES = 2;
 // The picture at the window's size is the game's largest piece of memory: above this (a factor
 // over 3) the server scales, where it can, whatever the timing said.
 constexpr size_t SCALED_PICTURE_BYTES_MAX = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * 9;
