@@ -102,6 +102,10 @@ echo "  scaled by the game            $(both software-game)"
 echo "  scaled by the server (XRender) $(both software-server)"
 echo "  plain SDL, scaling on its own side into X shared memory (SDL_BlitScaled)  $(both plain-surface)"
 echo "  plain SDL, stretched by SDL's software renderer                           $(both plain)"
+headlessKib=$(counter match "BM_WholeMatch\/0\/46200" peak_rss_kB | sed 's/k$//')
+echo "kept: peak memory headless $(awk -v k="$headlessKib" 'BEGIN { if (k + 0 > 0) printf "%.1f", k * 1000 / 1024; else printf "-" }') MiB" \
+    "(at most 12), in the window $(field software "peak memory" 4) MiB (at most 16);" \
+    "start to first frame $(field software "first frame, real window" 8) ms (at most 100)"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"
 echo "  plain SDL program     $(window plain)"
