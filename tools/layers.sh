@@ -20,7 +20,8 @@ sound:platform
 music:sound journal
 shell:graphics sound
 game:shell music journal
-entry:game journal settings platform/headless platform/sdl platform/web"
+report:game journal
+entry:game journal settings report platform/headless platform/sdl platform/web"
 
 links_of() { echo "$LINKS" | awk -F: -v l="$1" '$1 == l { print $2 }'; }
 # The layers one may use: its links and all that they may use.

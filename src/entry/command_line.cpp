@@ -113,6 +113,7 @@ enum OptionId : int {
     OPT_PRINT_CONFIG,
     OPT_RECORD,
     OPT_REPLAY,
+    OPT_REPORT,
 };
 
 const option LongOptions[] = {
@@ -131,6 +132,7 @@ const option LongOptions[] = {
     {"print-config", no_argument, nullptr, OPT_PRINT_CONFIG},
     {"record", required_argument, nullptr, OPT_RECORD},
     {"replay", required_argument, nullptr, OPT_REPLAY},
+    {"report", required_argument, nullptr, OPT_REPORT},
     {nullptr, 0, nullptr, 0},
 };
 // Options first, stopping at the first word that is none; our own messages, not getopt's.
@@ -348,7 +350,7 @@ const char* UsageLines() {
            "                [--record FILE]\n"
            "       morvelin [--window[=N] | --fullscreen |\n"
            "                 --headless [--capture LIST --out DIR] [--audio FILE]]\n"
-           "                [--config FILE] --replay FILE\n"
+           "                [--config FILE] --replay FILE [--report FILE]\n"
            "       morvelin [--config FILE] --print-config\n"
            "       morvelin --help | --version\n";
 }
@@ -366,6 +368,7 @@ const char* HelpText() {
            "      --print-config   print the settings in force as a settings file and end\n"
            "      --record FILE    keep a replay of the whole run in FILE\n"
            "      --replay FILE    play a replay back and check it\n"
+           "      --report FILE    the replay's report as JSON (-: standard output)\n"
            "      --headless       no window, no sound card: a virtual clock, scripted keys\n"
            "      --frames N       headless: close the game after frame N (3600)\n"
            "      --input FILE     headless: the keys to press, from an input script\n"
@@ -432,6 +435,13 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
         case OPT_REPLAY:
             options->replayPath = text;
             break;
+        case OPT_REPORT:
+            if (text.empty()) {
+                *error = "--report needs a file, or - for standard output";
+                return false;
+            }
+            options->reportPath = text;
+            break;
         }
     }
     options->fullscreen = fullscreen;
@@ -460,6 +470,10 @@ bool ParseCommandLine(int argc, char** argv, PlatformOptions* options, std::stri
     }
     if (!captureGiven && !options->captureDir.empty()) {
         *error = "--out DIR holds captured frames: it needs --capture LIST";
+        return false;
+    }
+    if (!options->reportPath.empty() && options->replayPath.empty()) {
+        *error = "--report tells how a replay went: it needs --replay FILE";
         return false;
     }
     if (!options->replayPath.empty() && (!options->inputPath.empty() || !options->recordPath.empty())) {
@@ -513,6 +527,16 @@ bool PrepareOutputs(const PlatformOptions& options, std::string* error) {
         }
         close(fd);
         unlink(probe.c_str());
+    }
+    // The report replaces its file whole: never the replay it tells of.
+    struct stat report {
+    }, replay{};
+    if (!options.reportPath.empty() && options.reportPath != "-" &&
+        stat(options.reportPath.c_str(), &report) == 0 && stat(options.replayPath.c_str(), &replay) == 0 &&
+        report.st_dev == replay.st_dev && report.st_ino == replay.st_ino) {
+        *error = "--report " + options.reportPath + " is the replay itself";
+        if (madeDir) rmdir(dir.c_str());
+        return false;
     }
     const std::string& audio = options.audioPath;
     if (!audio.empty()) {

@@ -28,5 +28,6 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
 // "1,19,60-62" into ranges; every item between commas is a frame or a range.
 bool ParseFrameList(const std::string& text, std::vector<FrameRange>* ranges, std::string* error = nullptr);
 // Before the first frame: the --out directory made when missing (its parent must be there), and
-// it and the --audio file found writable. False, with the reason in `error`, when they are not.
+// it and the --audio file found writable, and the --report file found not to be the replay.
+// False, with the reason in `error`, when they are not.
 bool PrepareOutputs(const PlatformOptions& options, std::string* error);

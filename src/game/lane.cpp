@@ -129,3 +129,7 @@ int32_t GameScore(const Lane (&lanes)[LANE_COUNT]) {
         score -= lane.state == LANE_FOUL ? LANE_FLOOR_PX : lane.y / 256;
     return score;
 }
+
+int32_t LanePoints(const Lane& lane) {
+    return lane.state == LANE_CAUGHT ? LANE_FLOOR_PX - lane.y / 256 : 0;
+}

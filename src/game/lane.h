@@ -41,5 +41,7 @@ void UpdateLaneShot(Lane& lane, int laneIndex);
 void DrawPointsRow(const Lane (&lanes)[LANE_COUNT]);
 // True when every lane is settled, and only then does a game score exist.
 bool LanesSettled(const Lane (&lanes)[LANE_COUNT]);
+// A lane's share of its game's score: 300 - height for a caught creature (200 at GO), else 0.
+int32_t LanePoints(const Lane& lane);
 // 0..600: the sum of 300 - height of each caught lane.
 int32_t GameScore(const Lane (&lanes)[LANE_COUNT]);

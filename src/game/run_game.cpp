@@ -4,6 +4,7 @@
 
 #include "game/best_file.h"
 #include "game/catalogue.h"
+#include "game/play_watch.h"
 #include "game/scenes.h"
 #include "game/wipe.h"
 #include "graphics/display.h"
@@ -57,13 +58,16 @@ void RunScenes(MatchState& match) {
             if (EndFrame(match.frameStart) == 0) return;
         }
         StartGame(match);
+        WatchPlay(PlayMoment::GameStarts, match);
         while (match.scene == SCENE_PLAY) {
             PlayFrame(match);
+            WatchPlay(PlayMoment::PlayFrame, match);
             if (EndFrame(match.frameStart) == 0) return;
         }
         StartResult(match);
         while (match.scene == SCENE_RESULT) {
             ResultFrame(match);
+            WatchPlay(PlayMoment::ResultFrame, match);
             if (EndFrame(match.frameStart) == 0) return;
         }
     }

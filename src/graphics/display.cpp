@@ -1,5 +1,6 @@
 #include "graphics/display.h"
 
+#include "graphics/blit.h"
 #include "graphics/dib.h"
 #include "platform/resources.h"
 #include "platform/screen.h"
@@ -11,6 +12,15 @@
 namespace {
 
 DisplayState Pages;
+// ClearBackBuffer's work, not yet done: the first blit may cover the whole buffer and make it
+// needless; anyone else who looks at the pages has it done first.
+bool ClearOwed;
+
+void SettleClear() {
+    if (!ClearOwed) return;
+    ClearOwed = false;
+    std::memset(Pages.BackBuffer->pixels.data(), 0, Pages.BackBuffer->pixels.size());
+}
 
 // A surface pushed out of its slot by a second load keeps living, as it always did; we only
 // remember it so that the release can give it back.
@@ -43,7 +53,18 @@ uint8_t NearestEntry(DibColor color) {
 } // namespace
 
 DisplayState& Display() {
+    SettleClear();
     return Pages;
+}
+
+DisplayState& DisplayAsIs() {
+    return Pages;
+}
+
+bool TakeOwedClear() {
+    bool owed = ClearOwed;
+    ClearOwed = false;
+    return owed;
 }
 
 int InitDisplay(WindowHandle, int width, int height) {
@@ -53,6 +74,7 @@ int InitDisplay(WindowHandle, int width, int height) {
     }
     Pages.PrimarySurface = NewSurface(width, height);
     Pages.BackBuffer = NewSurface(width, height);
+    ClearOwed = false;
     for (PaletteEntry& entry : Pages.PaletteEntries)
         entry = PaletteEntry{0, 0, 0, 0};
     return 1;
@@ -107,13 +129,7 @@ int LoadBitmapSurface(const char* name, int width, int height, int slot) {
         }
     }
     surface->hasColorKey = true;
-    // The background and other full sheets have rows without a transparent pixel: copied whole.
-    surface->keylessRows.assign(static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = SurfaceRow(surface, y);
-        surface->keylessRows[static_cast<size_t>(y)] =
-            std::memchr(row, 0, static_cast<size_t>(width)) == nullptr;
-    }
+    NoteSheetRows(surface);
     return 1;
 }
 
@@ -131,6 +147,7 @@ void ReleaseDisplay() {
     for (int i = 0; i < DisplacedCount; ++i)
         delete Displaced[i];
     DisplacedCount = 0;
+    ClearOwed = false;
     delete Pages.PrimarySurface;
     delete Pages.BackBuffer;
     Pages.PrimarySurface = nullptr;
@@ -139,15 +156,16 @@ void ReleaseDisplay() {
 }
 
 int ClearBackBuffer() {
-    if (Display().BackBuffer == nullptr) return BLIT_REFUSED;
-    std::memset(Display().BackBuffer->pixels.data(), 0, Display().BackBuffer->pixels.size());
+    if (Pages.BackBuffer == nullptr) return BLIT_REFUSED;
+    ClearOwed = true;
     return BLIT_OK;
 }
 
 int ShowBackBuffer(bool isFrame) {
-    if (Display().PrimarySurface == nullptr || Display().BackBuffer == nullptr) return BLIT_REFUSED;
-    std::swap(Display().PrimarySurface, Display().BackBuffer);
-    PresentScreen(Display().PrimarySurface->pixels.data(), Display().PaletteEntries, isFrame);
+    if (Pages.PrimarySurface == nullptr || Pages.BackBuffer == nullptr) return BLIT_REFUSED;
+    SettleClear();
+    std::swap(Pages.PrimarySurface, Pages.BackBuffer);
+    PresentScreen(Pages.PrimarySurface->pixels.data(), Pages.PaletteEntries, isFrame);
     return BLIT_OK;
 }
 

@@ -16,8 +16,14 @@ struct DisplayState {
 };
 
 // The display, owned by this module and the blits: null pages and slots until InitDisplay and
-// the loads, and again after ReleaseDisplay.
+// the loads, and again after ReleaseDisplay. A clear of the back buffer still owed (below) is made
+// before it returns, so that whoever looks sees the pages as every call left them.
 DisplayState& Display();
+// The blits' own way in: the pages as they are, the back buffer perhaps still owing its clear.
+DisplayState& DisplayAsIs();
+// Whether the back buffer owed its clear; from now on the caller owes it (a blit that covers the
+// whole buffer needs none, as the clear leaves index 0, the transparent one).
+bool TakeOwedClear();
 
 // 1 when the display could be had. Shows "DirectDrawCreate Error" when not.
 int InitDisplay(WindowHandle window, int width, int height);
@@ -29,8 +35,9 @@ int SetPaletteFromBitmap(const char* name);
 int LoadBitmapSurface(const char* name, int width, int height, int slot);
 void ReleaseDisplay();
 
-// The pages: the back buffer cleared to index 0, and the flip that shows it (BLIT_OK, or
-// BLIT_REFUSED without pages). `isFrame` is false for the blanking flips at release.
+// The pages: the back buffer cleared to index 0 (the work waits for the first look at the pages,
+// or the first blit), and the flip that shows it (BLIT_OK, or BLIT_REFUSED without pages).
+// `isFrame` is false for the blanking flips at release.
 int ClearBackBuffer();
 int ShowBackBuffer(bool isFrame);
 int FlipScreen(); // a frame's flip

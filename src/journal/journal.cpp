@@ -109,6 +109,8 @@ struct Journal {
     uint32_t framePumps;
     uint32_t lastClock;  // the last reading handed to the game
     uint32_t frameClock; // and the one when the last frame was shown
+    uint32_t divergedAt;
+    ReplayOutcome outcome;
 };
 
 Journal J;
@@ -122,6 +124,7 @@ long NanosSince(const timespec& then) {
 void Diverge(const std::string& what) {
     if (J.diverged) return;
     J.diverged = true;
+    J.divergedAt = J.frames;
     J.divergence = "replay diverges at frame " + std::to_string(J.frames) + ": " + what;
     J.stopAsked = true;
 }
@@ -319,10 +322,23 @@ bool StartRecording(const char* path, std::string* error) {
     return true;
 }
 
+namespace {
+
+// A file refused before its run: what is known of it, for a report.
+bool Refuse(const std::string& error) {
+    ReplayOutcome& o = J.outcome;
+    o.reason = error;
+    o.formatVersion = J.data.formatVersion;
+    o.failureByte = J.data.damagedAt;
+    return false;
+}
+
+} // namespace
+
 bool StartReplay(const char* path, std::string* error) {
     // Read in place, its size checked first: the journal is held once, the music once.
     J.load = ReadReplayFile(path, &J.data, error);
-    if (J.load == ReplayLoad::Damaged) return false;
+    if (J.load == ReplayLoad::Damaged) return Refuse(*error);
     // Every event must be one this game knows before any of them is handed on.
     ReplayCursor events;
     ReplayCursorStart(&events, &J.data);
@@ -332,7 +348,9 @@ bool StartReplay(const char* path, std::string* error) {
         *error = std::string(path) + ": input event " + std::to_string(n) +
                  " is none this game knows (kind " + std::to_string(kind) + ", key " + std::to_string(key) +
                  ")";
-        return false;
+        J.outcome.versionKnown = true;
+        J.outcome.recordedVersion = J.data.start.version;
+        return Refuse(*error);
     }
     J.start = std::move(J.data.start);
     // An older file's pictures are checked with its own digest.
@@ -687,7 +705,33 @@ uint32_t JournalFrames() {
     return J.frames;
 }
 
-int FinishJournal() {
+const ReplayOutcome& JournalReplayOutcome() {
+    return J.outcome;
+}
+
+namespace {
+
+// The facts of a run that played, as FinishJournal judged it.
+void NoteOutcome(const std::string& reason, int64_t failureFrame) {
+    ReplayOutcome& o = J.outcome;
+    o.taken = true;
+    o.versionKnown = true;
+    o.recordedVersion = J.start.version;
+    o.formatVersion = J.digestVersion;
+    o.recordedFrames = J.data.frames;
+    o.reason = reason;
+    o.failureFrame = failureFrame;
+    o.stopped = J.stopped && !J.diverged;
+    o.endKnown = J.endNoted;
+    if (J.endNoted) {
+        std::copy(J.end.scores, J.end.scores + REPLAY_GAMES, o.scores);
+        o.best = static_cast<int32_t>(ReadLe32(J.end.best + 4));
+    }
+}
+
+} // namespace
+
+int FinishJournal(bool sayRecord) {
     if (J.mode != Mode::Off) {
         InstallBackend(nullptr);
         SetInputGate(nullptr);
@@ -735,17 +779,26 @@ int FinishJournal() {
     }
     if (J.diverged) {
         Warn("%s", J.divergence.c_str());
+        NoteOutcome(J.divergence, J.divergedAt);
         return REPLAY_DIVERGES;
     }
     if (J.stopped) {
-        std::printf("replay stopped at frame %u of %u\n", J.frames, J.data.frames);
+        char said[64];
+        std::snprintf(said, sizeof said, "replay stopped at frame %u of %u", J.frames, J.data.frames);
+        if (sayRecord) std::printf("%s\n", said);
+        NoteOutcome(said, J.frames);
         return REPLAY_MATCHES;
     }
     if (J.load == ReplayLoad::CutShort) {
-        std::printf("%s\n", J.endNoted ? RecordText(J.end).c_str() : "scores - - - best -");
-        Warn("the replay ends at frame %u: the recording stops there (cut short)", J.frames);
+        if (sayRecord) std::printf("%s\n", J.endNoted ? RecordText(J.end).c_str() : "scores - - - best -");
+        char said[96];
+        std::snprintf(said, sizeof said, "the replay ends at frame %u: the recording stops there (cut short)",
+                      J.frames);
+        Warn("%s", said);
+        NoteOutcome(said, J.frames);
         return REPLAY_CUT_SHORT;
     }
-    std::printf("%s\n", RecordText(recorded).c_str());
+    if (sayRecord) std::printf("%s\n", RecordText(recorded).c_str());
+    NoteOutcome("", -1);
     return REPLAY_MATCHES;
 }

@@ -59,10 +59,28 @@ const char* JournalLanguage(const char* chosen);
 void JournalNoteBest(const int32_t* scores, const uint8_t* best);
 void JournalNoteEnd(const int32_t* scores, const uint8_t* best);
 
-// After the run: ends the recording, or says how the replay went (the frames and the recorded
-// record on standard output, what differed on standard error). Returns the exit status of a
+// After the run: ends the recording, or says how the replay went (the record on standard output
+// unless `sayRecord` is false, what differed on standard error). Returns the exit status of a
 // replay, REPLAY_MATCHES otherwise.
-int FinishJournal();
+int FinishJournal(bool sayRecord = true);
+
+// What a replay came to, for a report of it: filled by StartReplay when it refuses the file, and
+// by FinishJournal.
+struct ReplayOutcome {
+    bool taken = false;        // the file was read and its run played
+    bool versionKnown = false; // recordedVersion is the file's
+    std::string recordedVersion;
+    int formatVersion = 0;       // its first line's, 0 when that names none this game reads
+    uint32_t recordedFrames = 0; // the frames the file holds, once taken
+    std::string reason;          // the message said of the failure, "" when none
+    int64_t failureFrame = -1;   // where it diverged, was cut short or stopped; -1: none
+    int64_t failureByte = -1;    // where it is damaged, when the message names a byte; -1: none
+    bool stopped = false;        // ESC or the close in the window
+    bool endKnown = false;       // the run noted its record as it ended
+    int32_t scores[REPLAY_GAMES] = {-1, -1, -1};
+    int32_t best = 0;
+};
+const ReplayOutcome& JournalReplayOutcome();
 // True once the --record file could not take every byte (said on standard error): the run is no
 // success, though it played out.
 bool JournalRecordingFailed();

@@ -43,6 +43,7 @@ struct PlatformOptions {
     bool printConfig = false; // --print-config: print the settings in force and end
     std::string recordPath;   // --record: the replay of this run
     std::string replayPath;   // --replay: the run to play back
+    std::string reportPath;   // --report: the replay's report, "-" for standard output
     // The real window's way to the screen: "auto" (a graphics card's OpenGL, else the processor
     // straight into the window), "software", "opengl" or "opengles2". MORVELIN_RENDERER overrides.
     std::string renderer = "auto";

@@ -54,6 +54,7 @@ struct Inflater {
     bool ended;  // the zlib stream came to its end (its check included)
     bool failed; // damaged, or the file could not be read: `error` says where
     std::string error;
+    size_t failedAt; // the byte `error` names
 
     // The place of the input reached, in the file's own bytes.
     size_t Place() const { return sliceStart + sliceSize - zip.avail_in; }
@@ -69,6 +70,7 @@ struct Inflater {
                 size_t take = std::min(INFLATE_SLICE, source->size - at);
                 if (source->Read(at, slice, take) != take) {
                     failed = true;
+                    failedAt = at;
                     error = "the file cannot be read at byte " + std::to_string(at);
                     break;
                 }
@@ -85,6 +87,7 @@ struct Inflater {
                 ended = true;
             } else if (result != Z_OK && result != Z_BUF_ERROR) {
                 failed = true;
+                failedAt = Place();
                 error = "the compressed journal is damaged at byte " + std::to_string(Place()) +
                         (zip.msg ? std::string(" (") + zip.msg + ")" : std::string());
             }
@@ -228,6 +231,7 @@ ReplayLoad Parse(const Source& source, size_t base, bool fill, size_t* sizes, Re
     size_t journal = 0; // bytes of the records after the start record
     std::vector<uint8_t> payload;
     auto fault = [&](size_t place, const std::string& what) {
+        out->damagedAt = static_cast<int64_t>(place);
         *error = what + " in record " + std::to_string(records + 1) + " (after frame " +
                  std::to_string(out->frames) + "), near byte " + std::to_string(place);
         return ReplayLoad::Damaged;
@@ -236,6 +240,7 @@ ReplayLoad Parse(const Source& source, size_t base, bool fill, size_t* sizes, Re
     auto broken = [&](size_t place) {
         if (inflater.failed) {
             *error = inflater.error;
+            out->damagedAt = static_cast<int64_t>(inflater.failedAt);
             return ReplayLoad::Damaged;
         }
         return fault(place, inflater.ended ? "a record runs past the end" : "the replay is cut off");
@@ -258,6 +263,7 @@ ReplayLoad Parse(const Source& source, size_t base, bool fill, size_t* sizes, Re
         }
         size_t room = kind == RECORD_START ? START_RECORD_MAX : REPLAY_JOURNAL_MAX - journal;
         if (length > room || room - length < 4) {
+            out->damagedAt = static_cast<int64_t>(inflater.Place());
             *error =
                 "the journal is larger than any replay (at byte " + std::to_string(inflater.Place()) + ")";
             return ReplayLoad::Damaged;
@@ -349,15 +355,18 @@ ReplayLoad Parse(const Source& source, size_t base, bool fill, size_t* sizes, Re
     }
     if (inflater.failed) {
         *error = inflater.error;
+        out->damagedAt = static_cast<int64_t>(inflater.failedAt);
         return ReplayLoad::Damaged;
     }
     if (inflater.ended && inflater.InputLeft()) {
         size_t place = inflater.Place();
+        out->damagedAt = static_cast<int64_t>(place);
         *error = std::to_string(source.size - place) + " bytes follow the end of the journal at byte " +
                  std::to_string(place);
         return ReplayLoad::Damaged;
     }
     if (records == 0) {
+        out->damagedAt = static_cast<int64_t>(inflater.Place());
         *error = "the replay holds no start record (byte " + std::to_string(inflater.Place()) + ")";
         return ReplayLoad::Damaged;
     }
@@ -379,6 +388,7 @@ ReplayLoad Parse(const Source& source, size_t base, bool fill, size_t* sizes, Re
 
 ReplayLoad ReadSource(const Source& source, ReplayData* out, std::string* error) {
     *out = ReplayData{};
+    out->formatVersion = 0; // until the first line names one
     uint8_t head[64];
     size_t headSize = std::min(source.size, sizeof head);
     if (source.Read(0, head, headSize) != headSize) {
@@ -391,6 +401,7 @@ ReplayLoad ReadSource(const Source& source, ReplayData* out, std::string* error)
     std::string line(reinterpret_cast<const char*>(head), lineEnd);
     std::string name = std::string(REPLAY_FORMAT_NAME) + " ";
     if (lineEnd >= headSize || line.rfind(name, 0) != 0) {
+        out->damagedAt = 0;
         *error = "not a replay: the first line (byte 0) is not \"" + name + "N\"";
         return ReplayLoad::Damaged;
     }
@@ -405,6 +416,7 @@ ReplayLoad ReadSource(const Source& source, ReplayData* out, std::string* error)
     }
     size_t sizes[STREAM_COUNT];
     ReplayLoad checked = Parse(source, lineEnd + 1, false, sizes, out, error);
+    out->formatVersion = formatVersion;
     if (checked == ReplayLoad::Damaged) return checked;
     ReplayData first = std::move(*out);
     ReplayLoad load = Parse(source, lineEnd + 1, true, sizes, out, error);
@@ -446,6 +458,7 @@ ReplayLoad ReadReplay(const uint8_t* bytes, size_t size, ReplayData* out, std::s
 
 ReplayLoad ReadReplayFile(const char* path, ReplayData* out, std::string* error) {
     *out = ReplayData{};
+    out->formatVersion = 0;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = std::string("cannot read ") + path + ": " + std::strerror(errno);

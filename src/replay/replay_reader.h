@@ -23,6 +23,9 @@ struct ReplayData {
     ReplayRecord end;
     uint32_t frames = 0;                       // frames the replay holds
     int formatVersion = REPLAY_FORMAT_VERSION; // the first line's: it names the picture digest
+    // Damaged: the byte of the file the error names, -1 when it names none; and formatVersion is
+    // then 0 when the first line names no version this game reads.
+    int64_t damagedAt = -1;
 };
 
 // Reads a whole replay file from memory. Damaged: `error` names the place ("byte N", the record).

@@ -87,6 +87,12 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"--headless", "--replay", "r", "--frames", "10"}, false},
         {{"--print-config", "--window"}, false},
         {{"--print-config", "--config", "a.ini", "--data-home"}, true},
+        // A report tells how a replay went: nothing without one.
+        {{"--headless", "--replay", "r", "--report", "-"}, true},
+        {{"--window", "--replay=r", "--report=r.json"}, true},
+        {{"--headless", "--report", "-"}, false},
+        {{"--report", "r.json"}, false},
+        {{"--headless", "--replay", "r", "--report="}, false},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("morvelin")};

@@ -40,8 +40,12 @@ const char* JournalLanguage(const char* chosen) {
 }
 void JournalNoteBest(const int32_t*, const uint8_t*) {}
 void JournalNoteEnd(const int32_t*, const uint8_t*) {}
-int FinishJournal() {
+int FinishJournal(bool) {
     return REPLAY_MATCHES;
+}
+const ReplayOutcome& JournalReplayOutcome() {
+    static const ReplayOutcome none;
+    return none;
 }
 uint32_t JournalFrames() {
     return 0;

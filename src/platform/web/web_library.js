@@ -36,7 +36,10 @@ mergeInto(LibraryManager.library, {
       }
       web.wake = wakeUp;
       web.delay = ms;
-      web.channel.port2.postMessage(0);
+      // A page that steps a headless run frame by frame (the tests) holds it here.
+      var hold = Module['morvelinHold'] && Module['morvelinHold']();
+      if (hold) hold.then(function() { web.channel.port2.postMessage(0); });
+      else web.channel.port2.postMessage(0);
     });
   },
 
@@ -143,11 +146,13 @@ mergeInto(LibraryManager.library, {
         web.workletPending = false;
       });
     }
-    // Browsers start sound only on a gesture of the player: the first key press or click.
+    // Browsers start sound only on a gesture of the player: the first key press or click, or a
+    // touch once the finger is lifted (a touch counts as a gesture only then).
     web.start = function() {
       if (audio.state !== 'running') audio.resume();
     };
-    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+    web.gestures = ['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchstart', 'touchend'];
+    web.gestures.forEach(function(type) {
       window.addEventListener(type, web.start, true);
     });
     if (Module['morvelinAudio']) Module['morvelinAudio'](audio, web.output);
@@ -214,7 +219,7 @@ mergeInto(LibraryManager.library, {
   morvelin_web_audio_close: function() {
     var web = MorvelinWeb;
     if (!web.audio) return;
-    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+    web.gestures.forEach(function(type) {
       window.removeEventListener(type, web.start, true);
     });
     web.audio.close();
