@@ -78,9 +78,11 @@ void ScaleRow(const uint8_t* from, int count, const uint32_t* colours, int scale
 
 constexpr int MAX_CACHED_SCALE = 16;
 
+#if defined(__SSE2__)
 // Stores that bypass the cache pay off for long rows only: a part a few columns wide leaves
 // each cache line half written, which costs more than the cache it spares.
 constexpr size_t STREAMED_ROW_BYTES_MIN = 2048;
+#endif
 
 void CopyRowOut(uint8_t* to, const uint32_t* row, size_t bytes) {
 #if defined(__SSE2__)
