@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -182,6 +183,38 @@ void BM_SdlWindowConversion(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlWindowConversion)->Arg(1)->Arg(3);
 
+// The window's conversion and SDL's taking turns, one picture each, round after round: a busy
+// machine's disturbances then fall on both alike. The median of each, in microseconds.
+void TurnAbout(int scale, double* ours, double* sdl) {
+    constexpr int ROUNDS = 400;
+    const uint8_t* indices = DrawnFrame();
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = (uint32_t(Display().PaletteEntries[i].red) << 16) |
+                     (uint32_t(Display().PaletteEntries[i].green) << 8) | Display().PaletteEntries[i].blue;
+    size_t pitch = size_t(320 * scale) * 4;
+    std::vector<uint8_t> out(pitch * size_t(240 * scale));
+    ReferenceConverter* converter = CreateReferenceConverter(indices, Display().PaletteEntries, true, scale);
+    std::vector<double> oursUs, sdlUs;
+    for (int round = 0; round < ROUNDS; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        ConvertScaled32(indices, colours, scale, out.data(), pitch);
+        benchmark::DoNotOptimize(out.data());
+        auto middle = std::chrono::steady_clock::now();
+        RunReferenceConversion(converter);
+        int sdlPitch = 0;
+        benchmark::DoNotOptimize(ReferenceConvertedPixels(converter, &sdlPitch));
+        auto end = std::chrono::steady_clock::now();
+        oursUs.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        sdlUs.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+    DestroyReferenceConverter(converter);
+    std::sort(oursUs.begin(), oursUs.end());
+    std::sort(sdlUs.begin(), sdlUs.end());
+    *ours = oursUs[ROUNDS / 2];
+    *sdl = sdlUs[ROUNDS / 2];
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> nanoseconds;
@@ -217,6 +250,14 @@ int main(int argc, char** argv) {
         double sdl = reporter.nanoseconds[pair.sdl];
         if (ours > 0 && sdl > 0)
             std::printf("%-34s %10.1f %10.1f %7.2f\n", pair.what, ours / 1000, sdl / 1000, ours / sdl);
+    }
+    for (int scale : {1, 3}) {
+        double ours = 0;
+        double sdl = 0;
+        TurnAbout(scale, &ours, &sdl);
+        std::printf("%-34s %10.1f %10.1f %7.2f\n",
+                    scale == 1 ? "window 320x240, turn about" : "window 960x720, turn about", ours, sdl,
+                    ours / sdl);
     }
     return 0;
 }

@@ -1,11 +1,12 @@
-// The real window's pacing under a private X server: about ten seconds of scripted play typed
-// into the game, then the frame intervals from the game's frame log, the processor time it used
-// as a share of one core, its peak memory, and the time from process start to the first frame
-// shown, in the real window and headless. It counts the fouls the play threw (by their sound in
+// The real window's pacing under a private X server: four seconds on the title untouched, about
+// ten seconds of scripted play typed into the game, then the frame intervals from the game's frame log, the
+// processor time it used as a share of one core, its peak memory, and the time from process start to the
+// first frame shown, in the real window and headless. It counts the fouls the play threw (by their sound in
 // the play's recording, played back headless) and gives no figures when it threw none.
 //
 //   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load]
-//                 [--exe PATH | --plain-sdl] [--config FILE]
+//                 [--exe PATH | --plain-sdl | --plain-sdl-surface] [--config FILE]
+//                 [--scaling game|server]
 //
 // --software asks for the processor's way instead of the game's own choice (SDL's software
 // renderer in builds that have no way of their own); --renderer asks for one by the name of the
@@ -13,8 +14,11 @@
 // every core busy meanwhile (stress-ng --cpu, or busy loops of our own where it is missing; the
 // cores it may use, so under taskset -c 0,1 two busy programs);
 // --exe measures another build of the game; --config hands it a settings file (vsync = no, for
-// one); --plain-sdl measures a plain SDL program of the same picture and pace, the peer of the
-// game's figures. Build in Release for figures that mean anything.
+// one); --scaling names where the X server's picture is scaled (MORVELIN_X11_SCALING: by the
+// game or by the server's XRender) instead of the game's own choice; --plain-sdl measures a plain SDL program
+// of the same picture and pace, the peer of the game's figures, and --plain-sdl-surface the same program
+// scaling on its own side into the window's surface, which SDL sends through X shared memory. Build in
+// Release for figures that mean anything.
 #include "support/recording.h"
 #include "support/sound_match.h"
 #include "support/x_display.h"
@@ -46,8 +50,10 @@ struct Options {
     std::string renderer; // "": the game's own choice
     bool load = false;
     std::string exe = MORVELIN_EXE;
-    std::string config; // absolute; "": none
-    bool plain = false; // the plain SDL program instead of the game: nothing to check, no headless
+    std::string config;        // absolute; "": none
+    bool plain = false;        // the plain SDL program instead of the game: nothing to check, no headless
+    bool plainSurface = false; // that program scaling on its own side, into the window's surface
+    std::string scaling;       // MORVELIN_X11_SCALING: "" the game's own choice, "game" or "server"
 };
 
 // Every core busy for the length of the measurement: stress-ng where it is installed, else one
@@ -153,6 +159,7 @@ std::vector<std::string> GameEnvironment(const XDisplay& display, const std::str
         environment.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
     }
     if (!options.renderer.empty()) environment.push_back("MORVELIN_RENDERER=" + options.renderer);
+    if (!options.scaling.empty()) environment.push_back("MORVELIN_X11_SCALING=" + options.scaling);
     return environment;
 }
 
@@ -210,6 +217,8 @@ long DartsThrown(const std::string& exe, const std::string& dir, const std::stri
     return long(FindOnsets(spectrum, foul, 0.6, 0, track.Frames()).size());
 }
 constexpr int PLAY_STEP_MS = 700;
+// The title left alone before the play, for its own figure.
+constexpr double IDLE_SECONDS = 4.0;
 
 int Run(const Options& options) {
     XDisplay display;
@@ -234,6 +243,7 @@ int Run(const Options& options) {
     std::string replay = dir + "/play.replay";
     std::vector<std::string> args = {"--record", replay};
     if (options.plain) args.clear();
+    if (options.plainSurface) args = {"--surface"};
     if (!options.config.empty()) args.insert(args.end(), {"--config", options.config});
     if (!StartChild(options.exe, args, dir, environment, dir + "/stdout.txt", dir + "/stderr.txt", &game) ||
         WaitForFrames(log, 1, 60000) < 1) {
@@ -250,9 +260,20 @@ int Run(const Options& options) {
         long long now = MonotonicMicros();
         if (micros > now) SleepMillis(int((micros - now) / 1000));
     };
-    long long playFrom = firstFrame + 1000000;
-    long long playTo = firstFrame + static_cast<long long>(options.seconds * 1e6);
-    sleepUntil(playFrom);
+    // First the title as it stands, no key pressed, from 1 s in for IDLE_SECONDS.
+    long long idleFrom = firstFrame + 1000000;
+    long long idleTo = idleFrom + static_cast<long long>(IDLE_SECONDS * 1e6);
+    sleepUntil(idleFrom);
+    double idleCpuFrom = CpuSecondsOf(game.pid);
+    double idleServerFrom = CpuSecondsOf(display.server);
+    idleFrom = MonotonicMicros();
+    sleepUntil(idleTo);
+    double idleCpu = CpuSecondsOf(game.pid) - idleCpuFrom;
+    double idleServer = CpuSecondsOf(display.server) - idleServerFrom;
+    idleTo = MonotonicMicros();
+    double idleSpan = double(idleTo - idleFrom) / 1e6;
+    long long playFrom = idleTo;
+    long long playTo = idleTo + static_cast<long long>(options.seconds * 1e6);
     double cpuFrom = CpuSecondsOf(game.pid);
     double serverFrom = CpuSecondsOf(display.server);
     playFrom = MonotonicMicros();
@@ -301,7 +322,11 @@ int Run(const Options& options) {
                 SCREEN_W, SCREEN_H, options.seconds,
                 options.load ? (load.stressNg ? ", every core busy (stress-ng)" : ", every core busy") : "",
                 game.status);
-    if (options.plain)
+    if (options.plainSurface)
+        std::printf(
+            "the plain SDL program               (no game: a picture scaled by SDL_BlitScaled into the "
+            "window's surface)\n");
+    else if (options.plain)
         std::printf(
             "the plain SDL program               (no game: a picture converted and stretched by SDL)\n");
     else
@@ -323,6 +348,12 @@ int Run(const Options& options) {
     // What the game hands the X server (copies, scaling) is work done for it, just not in its process.
     std::printf("processor time of the X server     %.1f %% of one core in the same time\n",
                 100.0 * (serverTo - serverFrom) / (double(playTo - playFrom) / 1e6));
+    std::printf("game and X server together, play   %.1f %% of one core\n",
+                100.0 * (cpuTo - cpuFrom + serverTo - serverFrom) / (double(playTo - playFrom) / 1e6));
+    std::printf(
+        "idle title: game / X server        %.1f %% / %.1f %% of one core, together %.1f %% (%.2f s)\n",
+        100.0 * idleCpu / idleSpan, 100.0 * idleServer / idleSpan, 100.0 * (idleCpu + idleServer) / idleSpan,
+        idleSpan);
     std::printf("processor time, whole run          %.1f %% of one core (%.2f s user+system in %.2f s)\n",
                 100.0 * cpu / life, cpu, life);
     std::printf("peak memory (resident)             %.1f MiB the game alone, %.1f MiB with its children\n",
@@ -332,7 +363,10 @@ int Run(const Options& options) {
 
     std::vector<double> windowed, headless;
     for (int i = 0; i < options.starts; ++i)
-        windowed.push_back(TimeToFirstFrame(options.exe, {}, environment, dir, log, true));
+        windowed.push_back(TimeToFirstFrame(options.exe,
+                                            options.plainSurface ? std::vector<std::string>{"--surface"}
+                                                                 : std::vector<std::string>{},
+                                            environment, dir, log, true));
     std::vector<std::string> headlessEnvironment = {"MORVELIN_FRAME_LOG=" + log};
     for (int i = 0; i < options.starts && !options.plain; ++i)
         headless.push_back(TimeToFirstFrame(options.exe, {"--headless", "--frames", "1"}, headlessEnvironment,
@@ -365,15 +399,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--exe" && i + 1 < argc) {
             options.exe =
                 std::filesystem::absolute(argv[++i]).string(); // the game starts in a folder of its own
-        } else if (arg == "--plain-sdl") {
+        } else if (arg == "--plain-sdl" || arg == "--plain-sdl-surface") {
             options.plain = true;
+            options.plainSurface = arg == "--plain-sdl-surface";
             options.exe = PLAIN_SDL_EXE;
+        } else if (arg == "--scaling" && i + 1 < argc) {
+            options.scaling = argv[++i];
         } else if (arg == "--config" && i + 1 < argc) {
             options.config = std::filesystem::absolute(argv[++i]).string();
         } else {
             std::fprintf(stderr,
                          "usage: window_pacing [--seconds S] [--starts N] [--software | --renderer NAME]"
-                         " [--load] [--exe PATH | --plain-sdl] [--config FILE]\n");
+                         " [--load] [--exe PATH | --plain-sdl | --plain-sdl-surface] [--config FILE]"
+                         " [--scaling game|server]\n");
             return 2;
         }
     }

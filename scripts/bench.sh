@@ -5,7 +5,7 @@
 #   sh scripts/bench.sh --summary     the summary again, from the figures of the last run
 # With a path, the window figures of that build (an older one, say) are printed beside ours too.
 # Each window run checks that its play threw darts and gives no figures otherwise.
-# Takes about three minutes; the load figures keep every core busy for half a minute.
+# Takes about five minutes; the load figures keep every core busy for half a minute.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libxxhash-dev libx11-dev libxext-dev \
@@ -35,7 +35,10 @@ fi
 run journal "$bench/journal_bench"
 run draw "$bench/frame_draw_bench"
 run software "$bench/window_pacing" --software
+run software-game "$bench/window_pacing" --software --scaling game
+run software-server "$bench/window_pacing" --software --scaling server
 run plain "$bench/window_pacing" --software --plain-sdl
+run plain-surface "$bench/window_pacing" --software --plain-sdl-surface
 run auto "$bench/window_pacing"
 run opengl "$bench/window_pacing" --renderer opengl
 run load "$bench/window_pacing" --software --load
@@ -91,13 +94,29 @@ digest=$(ns journal "BM_PictureDigest\/2")
 record=$(ns journal "BM_RecordOneFrame")
 echo "picture digest (version 1 / 2)       $(ns journal "BM_PictureDigest\/1") / $digest ns"
 echo "recording a frame                    $record ns, $(ratio "$record" "$digest") times the digest it includes (target at most 3000 ns)"
-grep -A5 "^ours against SDL" "$out/draw.txt"
+grep -A7 "^ours against SDL" "$out/draw.txt"
 plainCpu=$(field plain "steady play" 5)
 echo "window, software: game cpu $(field software "steady play" 5) %, a plain SDL program's $plainCpu %:" \
     "$(ratio "$(field software "steady play" 5)" "$plainCpu") of it"
+both() { # name: game and X server together, idle title / play
+    echo "$(field "$1" "idle title" 16) % / $(field "$1" "together, play" 7) %"
+}
+surface=$(field plain-surface "together, play" 7)
+echo "window, software, the game and the X server together (target at most 5 %), idle title / play:"
+echo "  the game's own choice         $(both software); play $(ratio "$(field software "together, play" 7)" "$surface")" \
+    "of the plain SDL program scaling on its own side"
+echo "  scaled by the game            $(both software-game)"
+echo "  scaled by the server (XRender) $(both software-server)"
+echo "  plain SDL, scaling on its own side into X shared memory (SDL_BlitScaled)  $(both plain-surface)"
+echo "  plain SDL, stretched by SDL's software renderer                           $(both plain)"
+headlessKib=$(counter match "BM_WholeMatch\/0\/46200" peak_rss_kB | sed 's/k$//')
+echo "kept: peak memory headless $(awk -v k="$headlessKib" 'BEGIN { if (k + 0 > 0) printf "%.1f", k * 1000 / 1024; else printf "-" }') MiB" \
+    "(at most 12), in the window $(field software "peak memory" 4) MiB (at most 16);" \
+    "start to first frame $(field software "first frame, real window" 8) ms (at most 100)"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"
 echo "  plain SDL program     $(window plain)"
+echo "  plain SDL, own scaling $(window plain-surface)"
 echo "  auto                  $(window auto)"
 echo "  opengl (SDL's)        $(window opengl)"
 echo "  software, every core busy  $(window load)"

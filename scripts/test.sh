@@ -9,7 +9,8 @@ sh scripts/install-packages.sh --build-deps
 sh scripts/install-packages.sh googletest libbenchmark-dev \
     xvfb xdotool imagemagick clang-14 libclang-rt-14-dev clang-format-14 unifont \
     pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon \
-    build-essential debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db mandoc
+    build-essential debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db mandoc \
+    postgresql-15 wrk
 # The browser tests need emscripten, chromium and playwright-core; without them they skip.
 sh scripts/web.sh --test-tools --tools-only || echo "the browser tests will skip: their tools cannot be installed here"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DMORVELIN_SANITIZE=ON -DMORVELIN_WERROR=ON >/dev/null

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The game in the browser. Installs what is missing (Debian's emscripten), builds the static
-# folder build-web/site (index.html, morvelin.js, morvelin.wasm) that any static host serves.
+# folder build-web/site (the page, morvelin.js, morvelin.wasm) that any static host serves.
 #   sh scripts/web.sh                 install and build
 #   sh scripts/web.sh --serve [PORT]  the same, then serve it on http://localhost:PORT (8000)
 #   sh scripts/web.sh --test-tools    also install what the browser tests use: chromium and the

@@ -21,7 +21,8 @@ music:sound journal
 shell:graphics sound
 game:shell music journal
 report:game journal
-entry:game journal settings report platform/headless platform/sdl platform/web"
+entry:game journal settings report platform/headless platform/sdl platform/web
+scores:entry"
 
 links_of() { echo "$LINKS" | awk -F: -v l="$1" '$1 == l { print $2 }'; }
 # The layers one may use: its links and all that they may use.

@@ -5,7 +5,8 @@
 // Module.morvelinStoreNow() puts the files there at once when the tab goes. Set by
 // the page: Module.morvelinDirectory ("/morvelin" by default) and Module.morvelinOldBest, the
 // localStorage key under which pages before this one kept the best as base64, carried over once;
-// Module.morvelinFilesReady() is called once the files are read.
+// Module.morvelinFilesReady() is called once the files are read; Module.morvelinEnv, names and
+// values put into the game's environment.
 (function() {
   var dir = Module['morvelinDirectory'] || '/morvelin';
   var oldKey = Module['morvelinOldBest'] || null;
@@ -96,6 +97,9 @@
   }
 
   Module['preRun'] = [function() {
+    // The environment the page gives the game (Module.morvelinEnv): ENV is the module's own.
+    var env = Module['morvelinEnv'] || {};
+    Object.keys(env).forEach(function(name) { ENV[name] = env[name]; });
     FS.mkdir(dir);
     var mounted = true;
     try {

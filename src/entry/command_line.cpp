@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int FRAME_MOST = 999999999; // the largest number of nine digits, ParseNumber's bound
+
 bool ParseNumber(const std::string& text, int minimum, int* out) {
     if (text.empty() || text.size() > 9) return false;
     for (char c : text)
@@ -240,7 +242,7 @@ bool ParsePadLine(const std::string_view* parts, size_t count, int frame, std::v
         return true;
     }
     int button = count == 4 ? GamepadButtonOfName(std::string(parts[3])) : -1;
-    if (button < 0) return false;
+    if (button < 0 || (parts[2] == "tap" && frame >= FRAME_MOST)) return false; // as a key's tap
     if (parts[2] == "down" || parts[2] == "tap") pads->push_back(PadScriptEvent{frame, PAD_DOWN, button});
     if (parts[2] == "up") pads->push_back(PadScriptEvent{frame, PAD_UP, button});
     if (parts[2] == "tap") pads->push_back(PadScriptEvent{frame + 1, PAD_UP, button});
@@ -306,6 +308,10 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* events,
             continue;
         }
         const KeyName* key = ok && count == 3 ? FindKey(std::string(parts[2])) : nullptr;
+        // A tap lets go a frame later: that frame must be one a script can name, so that the
+        // events read back as the script they came from.
+        if (key && parts[1] == "tap" && frame >= FRAME_MOST)
+            return refuse(": a tap on the last frame has no frame to let go");
         if (key && parts[1] == "down") {
             events->push_back(ScriptEvent{frame, {InputKind::KeyDown, key->key}});
         } else if (key && parts[1] == "up") {

@@ -50,11 +50,8 @@ Settings ReadSettings(const PlatformOptions& options) {
     }
     for (const std::string& problem : problems)
         Warn("%s", problem.c_str());
-#ifndef __EMSCRIPTEN__
-    // A window speaks the player's language; the page has no locale of the player's (its C
-    // library's is its own) and keeps the default.
+    // A window speaks the player's language; the page puts the browser's language in LANG.
     if (!settings.languageNamed && !options.headless) settings.language = LocaleLanguageOfEnvironment();
-#endif
     return settings;
 }
 

@@ -1,47 +1,23 @@
-// The settings file: read with libinih over the defaults, each setting checked on its own so that
-// a bad one costs only itself, then the key and button lists checked against each other; and
-// printed back as a commented file. Key and button names are SDL's own.
+// The settings file: read over the defaults, each setting checked on its own so that a bad one
+// costs only itself, then the key and button lists checked against each other; and printed back
+// as a commented file. The lines are split by settings_lines.h (libinih) and the keys and
+// buttons named by settings_names.h (SDL's names), so that the page shares all the rest.
 #include "settings/settings_file.h"
 
-#include <SDL.h>
-#include <ini.h>
+#include "settings/settings_lines.h"
+#include "settings/settings_names.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
-// The defaults name SDL's keys and buttons by number.
-static_assert(SCANCODE_1 == SDL_SCANCODE_1 && SCANCODE_2 == SDL_SCANCODE_2 && SCANCODE_3 == SDL_SCANCODE_3);
-static_assert(SCANCODE_KP_1 == SDL_SCANCODE_KP_1 && SCANCODE_KP_2 == SDL_SCANCODE_KP_2 &&
-              SCANCODE_KP_3 == SDL_SCANCODE_KP_3 && SCANCODE_KP_ENTER == SDL_SCANCODE_KP_ENTER);
-static_assert(SCANCODE_SPACE == SDL_SCANCODE_SPACE && SCANCODE_ESCAPE == SDL_SCANCODE_ESCAPE &&
-              SCANCODE_RETURN == SDL_SCANCODE_RETURN && SCANCODE_F12 == SDL_SCANCODE_F12);
-static_assert(PAD_BUTTON_A == SDL_CONTROLLER_BUTTON_A && PAD_BUTTON_B == SDL_CONTROLLER_BUTTON_B &&
-              PAD_BUTTON_X == SDL_CONTROLLER_BUTTON_X && PAD_BUTTON_BACK == SDL_CONTROLLER_BUTTON_BACK &&
-              PAD_BUTTON_START == SDL_CONTROLLER_BUTTON_START);
-static_assert(PAD_BUTTON_DPAD_DOWN == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
-              PAD_BUTTON_DPAD_LEFT == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
-              PAD_BUTTON_DPAD_RIGHT == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-
 namespace {
-
-// SDL names three keys by the characters that separate list items and start comments here, and
-// gives the second Return the first one's name: each gets a name of its own that reads back.
-struct KeyAlias {
-    const char* name;
-    SDL_Scancode scancode;
-};
-constexpr KeyAlias KeyAliases[] = {{"Comma", SDL_SCANCODE_COMMA},
-                                   {"Semicolon", SDL_SCANCODE_SEMICOLON},
-                                   {"Keypad Comma", SDL_SCANCODE_KP_COMMA},
-                                   {"Return2", SDL_SCANCODE_RETURN2}};
 
 // The problems of one file that are listed; the rest are counted in one line.
 constexpr int MAX_PROBLEMS_LISTED = 100;
@@ -65,10 +41,14 @@ bool Same(const std::string& a, const char* b) {
 }
 
 std::vector<std::string> SplitList(const std::string& value) {
+    // No streams: the page would carry their locales for this alone.
     std::vector<std::string> items;
-    std::stringstream list(value);
-    for (std::string item; std::getline(list, item, ',');)
-        items.push_back(Trim(item));
+    for (size_t start = 0; start < value.size();) {
+        size_t comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        items.push_back(Trim(value.substr(start, comma - start)));
+        start = comma + 1;
+    }
     if (!value.empty() && value.back() == ',') items.push_back("");
     return items;
 }
@@ -180,8 +160,8 @@ bool ReadButtonList(Reading& r, const std::string& value, ButtonList* out) {
     ButtonList list{};
     for (const std::string& item : SplitList(value)) {
         if (item.empty() && value.find_first_not_of(" \t") == std::string::npos) break;
-        SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(item.c_str());
-        if (button == SDL_CONTROLLER_BUTTON_INVALID) {
+        int button = GamepadButtonOfName(item);
+        if (button < 0) {
             Say(r, r.line,
                 "\"" + item + "\" is no gamepad button name of SDL (a, b, x, y, back, start, dpleft...)");
             return false;
@@ -341,8 +321,7 @@ void CheckKeysApart(Reading& r) {
                         if (s.pad[a].buttons[i] != s.pad[b].buttons[j]) continue;
                         int back = r.padLine[b] >= r.padLine[a] ? b : a;
                         int other = back == b ? a : b;
-                        const char* button = SDL_GameControllerGetStringForButton(
-                            SDL_GameControllerButton(s.pad[a].buttons[i]));
+                        std::string button = GamepadButtonName(s.pad[a].buttons[i]);
                         Say(r, r.padLine[back],
                             "[gamepad] " + std::string(SettingsInputName(back)) + ": " + button + " is " +
                                 SettingsInputName(other) + " already; " + SettingsInputName(back) +
@@ -364,8 +343,7 @@ std::string KeyListText(const KeyList& list) {
 std::string ButtonListText(const ButtonList& list) {
     std::string text;
     for (int i = 0; i < list.count; ++i)
-        text += std::string(i ? ", " : "") +
-                SDL_GameControllerGetStringForButton(SDL_GameControllerButton(list.buttons[i]));
+        text += std::string(i ? ", " : "") + GamepadButtonName(list.buttons[i]);
     return text;
 }
 
@@ -380,7 +358,7 @@ void ReadSettingsText(const std::string& text, const std::string& name, Settings
     r.problems = problems;
     r.text = text.data();
     r.length = text.size();
-    int unreadable = ini_parse_stream(ReadLine, &r, Handle, &r);
+    int unreadable = ParseSettingsLines(ReadLine, &r, Handle, &r);
     // libinih tells only the first line it could not read at all.
     if (unreadable > 0) Say(r, unreadable, "not a setting (NAME = VALUE) nor a [section]; it is ignored");
     CheckKeysApart(r);
@@ -440,9 +418,7 @@ std::string KeyChordName(const KeyChord& chord) {
     std::string text;
     for (const ModifierName& modifier : ModifierNames)
         if (chord.modifiers & modifier.bit) text += std::string(modifier.name) + "+";
-    for (const KeyAlias& alias : KeyAliases)
-        if (alias.scancode == chord.scancode) return text + alias.name;
-    return text + SDL_GetScancodeName(SDL_Scancode(chord.scancode));
+    return text + ScancodeName(chord.scancode);
 }
 
 bool ParseKeyChord(const std::string& text, KeyChord* out) {
@@ -461,23 +437,10 @@ bool ParseKeyChord(const std::string& text, KeyChord* out) {
             }
     }
     if (rest.empty()) return false;
-    chord.scancode = SDL_SCANCODE_UNKNOWN;
-    for (const KeyAlias& alias : KeyAliases)
-        if (Same(rest, alias.name)) chord.scancode = alias.scancode;
-    if (chord.scancode == SDL_SCANCODE_UNKNOWN) chord.scancode = SDL_GetScancodeFromName(rest.c_str());
-    // Names of keys by what they type, where that differs from the scancode's name.
-    if (chord.scancode == SDL_SCANCODE_UNKNOWN) {
-        SDL_Keycode key = SDL_GetKeyFromName(rest.c_str());
-        if (key != SDLK_UNKNOWN) chord.scancode = SDL_GetScancodeFromKey(key);
-    }
-    if (chord.scancode == SDL_SCANCODE_UNKNOWN) return false;
+    chord.scancode = ScancodeOfName(rest);
+    if (chord.scancode == 0) return false;
     *out = chord;
     return true;
-}
-
-int GamepadButtonOfName(const std::string& name) {
-    SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
-    return button == SDL_CONTROLLER_BUTTON_INVALID ? -1 : int(button);
 }
 
 std::string SettingsFileText(const Settings& s) {

@@ -1,4 +1,4 @@
-// The settings file: where it lies, read over the settings (libinih), printed back as a commented
+// The settings file: where it lies, read over the settings, printed back as a commented
 // file, and the names it gives keys and gamepad buttons (SDL's own). It is read once at start and
 // never written by the game.
 #pragma once

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +60,112 @@ TEST(PaletteConvert, ScaledPicturesAreBlocksOfTheColourInsideTheirMargin) {
                            : 0x12345678u;
                 ASSERT_EQ(surface[size_t(y) * width + x], expected) << "at " << x << "," << y;
             }
+        }
+    }
+}
+
+// A part alone, at each factor: inside its columns (widened to fours) and rows, the same pixels
+// as the whole conversion; everywhere else, not one byte touched.
+TEST(PaletteConvert, APartConvertsItsOwnBlocksAndNothingElse) {
+    Picture picture;
+    const PicturePart parts[] = {{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT},
+                                 {5, 7, 6, 8},
+                                 {16, 100, 48, 140},
+                                 {312, 230, 320, 240},
+                                 {0, 0, 4, 1}};
+    for (int scale : {1, 2, 3, 4}) {
+        size_t width = size_t(SCREEN_WIDTH) * scale;
+        size_t height = size_t(SCREEN_HEIGHT) * scale;
+        std::vector<uint32_t> whole(width * height);
+        ConvertScaled32(picture.indices.data(), picture.colours, scale,
+                        reinterpret_cast<uint8_t*>(whole.data()), width * 4);
+        for (const PicturePart& part : parts) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", part " << part.left << "," << part.top
+                                            << " to " << part.right << "," << part.bottom);
+            std::vector<uint32_t> out(width * height, 0x12345678u);
+            ConvertScaled32Part(picture.indices.data(), picture.colours, scale, part,
+                                reinterpret_cast<uint8_t*>(out.data()), width * 4);
+            int left = part.left & ~3;
+            int right = (part.right + 3) & ~3;
+            for (size_t y = 0; y < height; ++y)
+                for (size_t x = 0; x < width; ++x) {
+                    int px = int(x) / scale;
+                    int py = int(y) / scale;
+                    bool inside = px >= left && px < right && py >= part.top && py < part.bottom;
+                    ASSERT_EQ(out[y * width + x], inside ? whole[y * width + x] : 0x12345678u)
+                        << "at " << x << "," << y;
+                }
+        }
+    }
+}
+
+// The changes of a frame: every changed pixel inside a part, the parts within the picture and
+// apart, their columns whole fours, no more of them than allowed; none when nothing changed; and
+// changes side by side, as in the three lanes, each in a small part of its own.
+TEST(PaletteConvert, TheChangedPartsCoverEveryChange) {
+    struct Change {
+        const char* name;
+        std::vector<int> pixels;
+    };
+    std::vector<Change> changes = {
+        {"nothing", {}},
+        {"one pixel", {123 * SCREEN_WIDTH + 45}},
+        {"the corners",
+         {0, SCREEN_WIDTH - 1, (SCREEN_HEIGHT - 1) * SCREEN_WIDTH, SCREEN_WIDTH * SCREEN_HEIGHT - 1}},
+        {"every row", {}},
+        {"far apart, more than the parts allowed", {}},
+        {"two rows close together", {50 * SCREEN_WIDTH + 9, 53 * SCREEN_WIDTH + 300}},
+        {"three lanes", {}}};
+    for (int y = 60; y < 90; ++y)
+        for (int x : {40, 160, 280})
+            changes[6].pixels.push_back(y * SCREEN_WIDTH + x + y % 5);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        changes[3].pixels.push_back(y * SCREEN_WIDTH + (y * 13) % SCREEN_WIDTH);
+    for (int y = 0; y < SCREEN_HEIGHT; y += 4)
+        changes[4].pixels.push_back(y * SCREEN_WIDTH + (y * 29) % SCREEN_WIDTH);
+    Picture picture;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        std::vector<uint8_t> now = picture.indices;
+        for (int at : change.pixels)
+            now[size_t(at)] ^= 0x80;
+        PicturePart parts[CHANGED_PARTS_MAX];
+        int count = ChangedParts(picture.indices.data(), now.data(), parts);
+        ASSERT_GE(count, 0);
+        ASSERT_LE(count, CHANGED_PARTS_MAX);
+        EXPECT_EQ(count == 0, change.pixels.empty());
+        for (int i = 0; i < count; ++i) {
+            const PicturePart& part = parts[i];
+            EXPECT_TRUE(part.left >= 0 && part.left < part.right && part.right <= SCREEN_WIDTH);
+            EXPECT_TRUE(part.top >= 0 && part.top < part.bottom && part.bottom <= SCREEN_HEIGHT);
+            EXPECT_EQ(part.left % 4, 0);
+            EXPECT_EQ(part.right % 4, 0);
+            for (int j = 0; j < i; ++j) {
+                const PicturePart& other = parts[j];
+                bool apart = other.right <= part.left || part.right <= other.left ||
+                             other.bottom <= part.top || part.bottom <= other.top;
+                EXPECT_TRUE(apart) << "parts " << j << " and " << i << " overlap";
+            }
+        }
+        for (int at : change.pixels) {
+            int x = at % SCREEN_WIDTH;
+            int y = at / SCREEN_WIDTH;
+            bool covered = false;
+            for (int i = 0; i < count; ++i)
+                covered |=
+                    x >= parts[i].left && x < parts[i].right && y >= parts[i].top && y < parts[i].bottom;
+            EXPECT_TRUE(covered) << "pixel " << x << "," << y;
+        }
+        if (std::string(change.name) == "three lanes") {
+            int area = 0;
+            for (int i = 0; i < count; ++i)
+                area += (parts[i].right - parts[i].left) * (parts[i].bottom - parts[i].top);
+            EXPECT_LE(area, 3 * 16 * 40) << "the lanes went as one wide part";
+        }
+        if (change.pixels.size() == 1) {
+            ASSERT_EQ(count, 1);
+            EXPECT_EQ(parts[0].bottom - parts[0].top, 1) << "one changed row, one row sent";
+            EXPECT_LE(parts[0].right - parts[0].left, 8);
         }
     }
 }

@@ -2,7 +2,8 @@
 // built with dpkg-buildpackage in a copy of the tree, checked by lintian, installed with apt-get,
 // its autopkgtest run against it (the script of debian/tests run directly, as autopkgtest would
 // run it in a testbed), started from a terminal and from its menu entry under Xvfb, closed with
-// ESC, and purged without leaving a file behind. It needs root and apt; elsewhere it says so and
+// ESC, and purged without leaving a file behind; the score board's package installed beside it,
+// its user and data directory checked, and purged. It needs root and apt; elsewhere it says so and
 // skips. Runs of it on one machine take turns, and a passing run leaves nothing in $TMPDIR.
 #include "support/child_process.h"
 #include "support/run_game_process.h"
@@ -45,8 +46,9 @@ void CopyTree(const fs::path& from, const fs::path& to) {
     auto skipped = [](const fs::path& relative) {
         std::string top = relative.begin()->string(), name = relative.filename().string();
         return top.rfind("build", 0) == 0 || top.rfind("obj-", 0) == 0 || top == ".git" ||
-               name == "node_modules" || relative == "debian/morvelin" || relative == "debian/.debhelper" ||
-               relative == "debian/files";
+               name == "node_modules" || relative == "debian/morvelin" ||
+               relative == "debian/morvelin-scores" || relative == "debian/tmp" ||
+               relative == "debian/.debhelper" || relative == "debian/files";
     };
     fs::create_directories(to);
     for (auto entry = fs::recursive_directory_iterator(from); entry != fs::recursive_directory_iterator();
@@ -117,6 +119,8 @@ class PackageTest : public ::testing::Test {
         if (apt.empty()) GTEST_SKIP() << "no apt-get on this machine";
         if (IsInstalled("morvelin"))
             GTEST_SKIP() << "morvelin is installed here already; the test would remove it";
+        if (IsInstalled("morvelin-scores"))
+            GTEST_SKIP() << "morvelin-scores is installed here already; the test would remove it";
         for (const char* tool :
              {"dpkg-buildpackage", "lintian", "desktop-file-validate", "appstreamcli", "man"})
             ASSERT_FALSE(FindProgram(tool).empty()) << tool << " is missing: scripts/test.sh installs it";
@@ -137,6 +141,8 @@ class PackageTest : public ::testing::Test {
     void TearDown() override {
         // Whatever failed, the machine is left without the package; the work directory stays
         // to be looked at when the test failed.
+        if (!apt.empty() && IsInstalled("morvelin-scores"))
+            RunCommand(apt, {"purge", "-y", "-q", "morvelin-scores"}, "", AptEnvironment());
         if (!apt.empty() && IsInstalled("morvelin"))
             RunCommand(apt, {"purge", "-y", "-q", "morvelin"}, "", AptEnvironment());
         if (lock >= 0) ReleaseMachineLock(lockPath, lock);
@@ -202,13 +208,15 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
         RunCommand(FindProgram("dpkg-buildpackage"), {"-us", "-uc", "-b"}, tree,
                    {"DEB_BUILD_OPTIONS=nocheck parallel=" + std::to_string(cores ? cores : 1), temp});
     ASSERT_EQ(build.exitStatus, 0) << build.out << build.err;
-    std::string deb, changes;
+    std::string deb, scoresDeb, changes;
     for (const fs::path& file : FilesIn(work)) {
         std::string name = file.filename().string();
         if (name.rfind("morvelin_", 0) == 0 && file.extension() == ".deb") deb = file.string();
+        if (name.rfind("morvelin-scores_", 0) == 0 && file.extension() == ".deb") scoresDeb = file.string();
         if (file.extension() == ".changes") changes = file.string();
     }
     ASSERT_FALSE(deb.empty()) << "no morvelin_VERSION_ARCH.deb";
+    ASSERT_FALSE(scoresDeb.empty()) << "no morvelin-scores_VERSION_ARCH.deb";
 
     ChildRun lint = RunCommand(FindProgram("lintian"), Lintian({deb, changes}), work, {temp});
     EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
@@ -301,6 +309,36 @@ TEST_F(PackageTest, BuildsLintsInstallsRunsFromTheMenuAndPurgesClean) {
     EXPECT_EQ(game.status, 0) << ReadFile(work + "/menu.err");
     EXPECT_TRUE(FileExists(home + "/.local/share/morvelin/MorBest.dat"));
     EXPECT_EQ(FilesIn(home + "/.local/share/morvelin").size(), 1u) << "the music was copied";
+
+    // The score board's package beside the game: its system user owns its data directory, its
+    // unit is in place, and its program runs as that user there; purged, both go.
+    ChildRun scoresInstall = RunCommand(apt,
+                                        {"install", "-y", "-q", "-o", "DPkg::Lock::Timeout=300",
+                                         "./" + fs::path(scoresDeb).filename().string()},
+                                        work, AptEnvironment());
+    ASSERT_EQ(scoresInstall.exitStatus, 0) << scoresInstall.out << scoresInstall.err;
+    EXPECT_TRUE(FileExists("/lib/systemd/system/morvelin-scores.service"));
+    ChildRun user = RunCommand(FindProgram("id"), {"-u", "morvelin-scores"}, "");
+    EXPECT_EQ(user.exitStatus, 0) << user.err;
+    struct stat data {};
+    ASSERT_EQ(stat("/var/lib/morvelin-scores", &data), 0);
+    EXPECT_EQ(std::to_string(data.st_uid) + "\n", user.out);
+    ChildRun help = RunCommand("/usr/bin/morvelin-scores", {"--help"}, fresh);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("--database"), std::string::npos) << help.out;
+    // Its database made by its user in its directory: no player of that name there yet.
+    ChildRun asUser = RunCommand(FindProgram("runuser"),
+                                 {"-u", "morvelin-scores", "--", "/usr/bin/morvelin-scores", "--data",
+                                  "/var/lib/morvelin-scores", "--reset-token", "nobody yet"},
+                                 "/");
+    EXPECT_EQ(asUser.exitStatus, 2) << asUser.err;
+    EXPECT_NE(asUser.err.find("no player is named"), std::string::npos) << asUser.err;
+    EXPECT_TRUE(FileExists("/var/lib/morvelin-scores/scores.sqlite"));
+    ChildRun scoresPurge = RunCommand(
+        apt, {"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "morvelin-scores"}, "", AptEnvironment());
+    EXPECT_EQ(scoresPurge.exitStatus, 0) << scoresPurge.out << scoresPurge.err;
+    EXPECT_FALSE(fs::exists("/var/lib/morvelin-scores"));
+    EXPECT_NE(RunCommand(FindProgram("id"), {"-u", "morvelin-scores"}, "").exitStatus, 0);
 
     ChildRun purge = RunCommand(apt, {"purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=300", "morvelin"}, "",
                                 AptEnvironment());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -508,6 +509,195 @@ TEST_F(WebBuild, SaysWhyTheGameCannotStart) {
         Drive("broken", c.what);
         EXPECT_EQ(ReadFile(out + "/note.txt").rfind(c.note, 0), 0u) << ReadFile(out + "/note.txt");
     }
+}
+
+// The page's run in `out` (digests.txt, frame-N.rgb) against the native game's `expected` frames.
+void ExpectFramesOfNative(const std::vector<std::vector<uint8_t>>& expected, const std::string& out) {
+    std::istringstream digests(ReadFile(out + "/digests.txt"));
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(digests, line);)
+        shown.push_back(line);
+    ASSERT_EQ(shown.size(), expected.size()) << "every frame of the run reaches the page";
+    int differing = 0;
+    for (size_t n = 1; n <= expected.size(); ++n) {
+        if (Digest(expected[n - 1]) == shown[n - 1]) continue;
+        if (++differing <= 5) ADD_FAILURE() << "frame " << n << " differs from the native game's";
+    }
+    EXPECT_EQ(differing, 0);
+    for (size_t n = 50; n <= expected.size(); n += 50)
+        EXPECT_EQ(Bytes(ReadFile(out + "/frame-" + std::to_string(n) + ".rgb")), expected[n - 1])
+            << "frame " << n;
+}
+
+// The native headless run of `script` for `frames` frames, all of them.
+std::vector<std::vector<uint8_t>> NativeRun(const std::string& script, int frames) {
+    std::string native = MakeTempDir();
+    WriteFile(native + "/in.txt", script);
+    return NativeFrames(native, {"--headless", "--frames", std::to_string(frames), "--input", "in.txt"}, 1,
+                        frames);
+}
+
+TEST_F(WebBuild, PlaysByTapsOnAPhoneAsTheNativeGameDoesByKeys) {
+    // Each key line of the script is a finger on the page's control, held from its frame to the
+    // next as the script's tap; the frames are those of the native run by keys.
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames;
+        std::string fewer; // the same less one tap, whose frames must differ; empty: none
+    };
+    const Case cases[] = {
+        {"the README's whole match", ReadFile(Root + "/docs/screenshots/match.input"), 1500, ""},
+        // A foul in lanes 1 and 3 in the same frame: two fingers, two darts.
+        {"two lanes in one frame", "80 tap space\n106 tap kp1\n106 tap kp3\n", 120,
+         "80 tap space\n106 tap kp1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint8_t>> expected = NativeRun(c.script, c.frames);
+        if (!c.fewer.empty()) {
+            ASSERT_NE(NativeRun(c.fewer, c.frames).back(), expected.back()) << "both taps show natively";
+        }
+        out = MakeTempDir();
+        WriteFile(out + "/in.txt", c.script);
+        Drive("steps", std::to_string(c.frames) + " '" + out + "/in.txt' touch");
+        ExpectFramesOfNative(expected, out);
+    }
+}
+
+TEST_F(WebBuild, PlaysWithAGamepadAndTheKeyboardOnceItIsPulledOut) {
+    // The README's match, its first games by the pad's default buttons (start, b, x, a, dpdown),
+    // the pad pulled out at frame 600 and the rest played on the keyboard.
+    std::string pad = "1 pad attach\n";
+    std::string keys;
+    std::istringstream match(ReadFile(Root + "/docs/screenshots/match.input"));
+    const std::pair<const char*, const char*> buttons[] = {
+        {"space", "start"}, {"kp1", "x"}, {"kp2", "a"}, {"kp3", "b"}};
+    bool dpad = false;
+    for (std::string line; std::getline(match, line);) {
+        std::istringstream words(line);
+        int frame = 0;
+        std::string verb, key;
+        if (!(words >> frame >> verb >> key)) continue;
+        if (frame >= 600) {
+            keys += line + "\n";
+            continue;
+        }
+        for (const auto& [name, button] : buttons)
+            if (key == name) {
+                // One lane by the D-pad, as the native defaults also have it.
+                std::string chosen = key == "kp2" && !dpad ? (dpad = true, "dpdown") : button;
+                pad += std::to_string(frame) + " pad tap " + chosen + "\n";
+            }
+    }
+    const std::string script = pad + "600 pad detach\n" + keys;
+    std::vector<std::vector<uint8_t>> expected = NativeRun(script, 1500);
+    ASSERT_NE(NativeRun(pad + "600 pad detach\n", 1500).back(), expected.back())
+        << "the keyboard's part plays natively";
+    WriteFile(out + "/in.txt", script);
+    Drive("steps", "1500 '" + out + "/in.txt' keys");
+    ExpectFramesOfNative(expected, out);
+}
+
+TEST_F(WebBuild, ShowsThePictureInWholeDevicePixelsOnAPhone) {
+    Drive("phone", "");
+    std::string fresh = MakeTempDir();
+    std::vector<uint8_t> title = NativeFrames(fresh, {"--headless", "--frames", "100"}, 90, 90).back();
+    std::map<std::string, std::string> said;
+    std::istringstream lines(ReadFile(out + "/phone.txt"));
+    for (std::string line; std::getline(lines, line);)
+        said[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    for (const char* layout : {"upright", "lying"}) {
+        SCOPED_TRACE(layout);
+        std::istringstream words(said[layout]);
+        std::string word, controls;
+        int factor = 0;
+        double ratio = 0, x = 0, y = 0;
+        words >> word >> factor >> word >> ratio >> word >> x >> word >> y >> word >> controls;
+        EXPECT_EQ(controls, "shown") << "a touch screen shows its controls";
+        EXPECT_EQ(ratio, 2.625);
+        if (std::string(layout) == "upright") {
+            EXPECT_EQ(factor, 3) << "412 CSS px are 1081 device px: 3 x 320";
+        }
+        ASSERT_GE(factor, 1);
+        std::vector<uint8_t> canvas = Bytes(ReadFile(out + "/" + layout + ".rgb"));
+        ASSERT_EQ(canvas, title) << "the headless run's 90th frame as the native game draws it";
+        RgbImage screen;
+        ASSERT_TRUE(ReadPng(out + "/" + layout + ".png", &screen));
+        // Each of the game's pixels a square of factor x factor device pixels from a whole device
+        // pixel where the page put the picture: the inside of every square is the pixel's colour
+        // (a picture of any other size drifts off them). Its edges are left out: there the
+        // browser's sampling of the canvas may fall either way.
+        auto sharpAt = [&](int left, int top) {
+            if (left < 0 || top < 0 || left + 320 * factor > screen.width ||
+                top + 240 * factor > screen.height)
+                return false;
+            int inner = factor > 2 ? 1 : 0;
+            for (int py = 0; py < 240; ++py)
+                for (int px = 0; px < 320; ++px)
+                    for (int sy = inner; sy < factor - inner; ++sy)
+                        for (int sx = inner; sx < factor - inner; ++sx)
+                            if (screen.At(left + px * factor + sx, top + py * factor + sy) !=
+                                PixelAt(canvas, px, py))
+                                return false;
+            return true;
+        };
+        bool sharp = false;
+        for (int dy = -1; dy <= 1 && !sharp; ++dy)
+            for (int dx = -1; dx <= 1 && !sharp; ++dx)
+                sharp = sharpAt(int(std::lround(x)) + dx, int(std::lround(y)) + dy);
+        EXPECT_TRUE(sharp) << "the picture shows " << 320 * factor << " x " << 240 * factor
+                           << " device pixels, each game pixel a square, near " << x << ", " << y;
+    }
+    EXPECT_EQ(said["activated_before"], "false") << "the tap is the page's first gesture";
+    EXPECT_EQ(said["sound_before"], "suspended");
+    EXPECT_EQ(said["sound_after"], "running") << "the first tap starts the sound";
+    EXPECT_EQ(said["controls_after_key"], "hidden") << "a key hides the touch controls";
+}
+
+TEST_F(WebBuild, SpeaksTheBrowsersLanguageAndKeepsTheSwitch) {
+    std::string en = MakeTempDir();
+    WriteFile(en + "/en.ini", "[display]\nlanguage = en\n");
+    std::vector<uint8_t> english =
+        NativeFrames(en, {"--headless", "--config", "en.ini", "--frames", "80"}, 80, 80).back();
+    std::string ja = MakeTempDir();
+    std::vector<uint8_t> katakana = NativeFrames(ja, {"--headless", "--frames", "80"}, 80, 80).back();
+    ASSERT_NE(english, katakana);
+
+    Drive("language", "");
+    EXPECT_EQ(Bytes(ReadFile(out + "/en.rgb")), english) << "en-US: the English lines";
+    EXPECT_EQ(Bytes(ReadFile(out + "/ja.rgb")), katakana) << "ja-JP: the katakana";
+    EXPECT_EQ(Bytes(ReadFile(out + "/switched.rgb")), english) << "switched to English on the page";
+    EXPECT_EQ(Bytes(ReadFile(out + "/reloaded.rgb")), english) << "and still English after a reload";
+    // The page's settings file is the native game's: read natively without a word, it prints
+    // itself back, but for its first line, which says the page writes it.
+    std::string kept = ReadFile(out + "/settings.ini");
+    EXPECT_EQ(
+        kept.substr(0, kept.find('\n')),
+        "# Morvelin's settings, read when the game starts; the page's Settings panel writes this file.");
+    ASSERT_NE(kept.find("language = en"), std::string::npos) << kept;
+    EXPECT_EQ(ReadFile(out + "/volume.txt"), "40\n") << "the music's volume in force as it is set";
+    EXPECT_NE(kept.find("music_volume = 40"), std::string::npos) << "and kept with the language";
+    WriteFile(en + "/page.ini", kept);
+    GameRun printed = RunGameProcess(en, {"--config", "page.ini", "--print-config"});
+    EXPECT_EQ(printed.exitStatus, 0);
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(printed.out.substr(printed.out.find('\n')), kept.substr(kept.find('\n')));
+}
+
+TEST_F(WebBuild, StartsAndPlaysOfflineAfterOneVisit) {
+    Drive("offline", "");
+    std::string fresh = MakeTempDir();
+    std::vector<uint8_t> title = NativeFrames(fresh, {"--headless", "--frames", "80"}, 80, 80).back();
+    std::map<std::string, std::string> said;
+    std::istringstream lines(ReadFile(out + "/offline.txt"));
+    for (std::string line; std::getline(lines, line);)
+        said[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(said["worker"], "active");
+    EXPECT_EQ(said["kept"], "14") << "the page, the game, the page's files, the manifest and the six icons";
+    EXPECT_EQ(said["controlled"], "true") << "the reload came from the kept files";
+    EXPECT_EQ(Bytes(ReadFile(out + "/title.rgb")), title) << "the title, with the network gone";
+    EXPECT_NE(Bytes(ReadFile(out + "/played.rgb")), title) << "SPACE starts the match";
 }
 
 } // namespace

@@ -71,3 +71,30 @@ ScriptedMatch WholeMatchScript() {
     match.script = script.str();
     return match;
 }
+
+ScriptedMatch ReactedMatchScript(int frames) {
+    ScriptedMatch match;
+    std::ostringstream script;
+    auto tap = [&](int frame, const char* key) { script << frame << " tap " << key << "\n"; };
+    ResetRandom();
+    int32_t c[3];
+    tap(70, "space");
+    int p = 72;
+    for (int game = 0; game < 3; ++game) {
+        Countdowns(p, c);
+        int settled = 0;
+        for (int i = 0; i < 3; ++i) {
+            tap(p + c[i] - 1 + frames, LaneKey[i]);
+            settled = std::max(settled, p + c[i] + frames);
+        }
+        if (game == 0) match.catchFrame = p + c[0] - 1 + frames;
+        tap(settled + 2, "space");
+        int result = settled + 2 + AFTER_CLOSE;
+        if (game == 2) match.resultFrame = result;
+        tap(result + (game == 2 ? 60 : 40), "space");
+        p = result + 40 + AFTER_CLOSE;
+    }
+    match.last = match.resultFrame + 60 + AFTER_CLOSE + 30;
+    match.script = script.str();
+    return match;
+}

@@ -15,3 +15,6 @@ struct ScriptedMatch {
 
 // Leaves the random numbers and the headless clock as the script's last countdowns drew them.
 ScriptedMatch WholeMatchScript();
+// A whole match whose every lane is caught `frames` frames after its GO (13 ms each), for the
+// score board: a player's reactions rather than the game's own timing. Ends in the next match.
+ScriptedMatch ReactedMatchScript(int frames);

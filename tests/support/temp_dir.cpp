@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +60,9 @@ std::string MakeTempDir() {
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) return std::string();
     std::string dir(buffer.data());
+    // Tests that record several replays at once make directories from their threads.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
     bool inTest = ::testing::UnitTest::GetInstance()->current_test_info() != nullptr;
     (inTest ? Dirs().ofTest : Dirs().ofRun).push_back(dir);
     return dir;

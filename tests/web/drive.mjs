@@ -29,6 +29,19 @@
 //                                                frames/s for the game (title, play) beside a bare
 //                                                page drawing the same picture as often (and one
 //                                                that also runs a silent AudioWorklet): cpu.txt
+//   node drive.mjs steps SITE OUT FRAMES SCRIPT WAY   a headless run held after each frame, the
+//                                                script's key lines played at their frames by WAY
+//                                                (touch: on a phone's on-screen controls; keys: the
+//                                                keyboard), its pad lines by an injected gamepad:
+//                                                digests.txt, frame-N.rgb
+//   node drive.mjs phone SITE OUT                the page on a phone: a headless run's 90th frame
+//                                                upright.png, upright.rgb, lying.png, lying.rgb;
+//                                                the visitor's page's first tap: phone.txt
+//   node drive.mjs offline SITE OUT              one visit, then the network gone and a reload:
+//                                                title.rgb, played.rgb, offline.txt
+//   node drive.mjs language SITE OUT             the title under en-US and ja-JP, the switch, and
+//                                                after a reload: en.rgb, ja.rgb, switched.rgb,
+//                                                reloaded.rgb, settings.ini, volume.txt
 import {chromium} from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -41,7 +54,8 @@ const browserPath = process.env.MORVELIN_CHROMIUM || '/usr/bin/chromium';
 const broken = {file: null, bytes: null};
 
 function serve(root) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+                 '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     // A page of the site's origin with no game on it.
@@ -73,9 +87,16 @@ function serve(root) {
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function launch() {
+// A phone: the Pixel 7's viewport, touch, and 2.625 device pixels to the CSS pixel.
+const PHONE = {viewport: {width: 412, height: 839}, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true};
+
+// The page speaks the browser's language, the native headless runs katakana: a Japanese browser,
+// unless a test asks for another.
+async function launch(device = {}) {
   const profile = fs.mkdtempSync(path.join(out, 'profile-'));
   const context = await chromium.launchPersistentContext(profile, {
+    locale: 'ja-JP',
+    ...device,
     executablePath: browserPath,
     headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
@@ -627,12 +648,238 @@ async function download(page, base, file) {
   await saved.saveAs(path.join(out, 'downloaded.replay'));
 }
 
+// The frames shown, and every 50th frame's picture, of a run that has closed.
+async function writeFrames(page) {
+  const digests = await page.evaluate(() => window.morvelin.digests);
+  fs.writeFileSync(path.join(out, 'digests.txt'), digests.join('\n') + '\n');
+  const kept = await page.evaluate(() => Object.keys(window.morvelin.kept));
+  for (const n of kept) {
+    const text = await page.evaluate(n => {
+      const bytes = window.morvelin.kept[n];
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(binary);
+    }, n);
+    fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(text, 'base64'));
+  }
+}
+
+// A gamepad of the Gamepad API's standard layout, which the test plugs in and out and presses.
+const PAD_INJECTION = `(() => {
+  const pads = [null, null, null, null];
+  navigator.getGamepads = () => pads;
+  window.testPad = {
+    attach() { pads[0] = {id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+                          buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))}; },
+    detach() { pads[0] = null; },
+    set(button, down) { if (pads[0]) pads[0].buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0}; },
+  };
+})();`;
+// SDL's button names, as the input scripts give them, in the standard layout.
+const STANDARD_BUTTON = {a: 0, b: 1, x: 2, y: 3, leftshoulder: 4, rightshoulder: 5, back: 8, start: 9, leftstick: 10,
+                         rightstick: 11, dpup: 12, dpdown: 13, dpleft: 14, dpright: 15, guide: 16};
+// The script's keys as the page's on-screen controls (web_controls.h) and as the keyboard's keys.
+const CONTROL = {kp1: 1, kp2: 2, kp3: 3, space: 4, escape: 5};
+const KEY = {kp1: ['Numpad1', '1', 97], kp2: ['Numpad2', '2', 98], kp3: ['Numpad3', '3', 99], space: ['Space', ' ', 32],
+             escape: ['Escape', 'Escape', 27]};
+
+// The lines of an input script by frame, each "tap" split into its down and the next frame's up.
+function scheduleOf(script) {
+  const byFrame = new Map();
+  const add = (frame, action) => { if (!byFrame.has(frame)) byFrame.set(frame, []); byFrame.get(frame).push(action); };
+  for (const raw of script.split('\n')) {
+    const line = raw.replace(/#.*/, '').trim();
+    if (!line) continue;
+    const words = line.split(/\s+/);
+    const frame = Number(words[0]);
+    const pad = words[1] === 'pad';
+    const [verb, what] = pad ? [words[2], words[3]] : [words[1], words[2]];
+    if (verb === 'tap') { add(frame, {pad, verb: 'down', what}); add(frame + 1, {pad, verb: 'up', what}); }
+    else add(frame, {pad, verb, what});
+  }
+  return [...byFrame.entries()].sort((a, b) => a[0] - b[0]);
+}
+
+async function steps(page, base, frames, script, way) {
+  await page.addInitScript(PAD_INJECTION);
+  const cdp = await page.context().newCDPSession(page);
+  const query = new URLSearchParams({frames, digest: '1', step: '1', keep: '50'});
+  await page.goto(`${base}/?${query}`);
+  const fingers = new Map(); // control -> its touch point
+  let nextId = 1;
+  let presses = 0;
+  const touch = async (control, down) => {
+    if (down) {
+      const at = await page.evaluate(n => {
+        const r = document.querySelector(`[data-control="${n}"]`).getBoundingClientRect();
+        return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+      }, control);
+      fingers.set(control, {x: at.x, y: at.y, id: nextId++});
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [...fingers.values()]});
+    } else {
+      // Chromium lets go of the points a touchEnd names, the others staying down.
+      const finger = fingers.get(control);
+      fingers.delete(control);
+      await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [finger]});
+    }
+    presses += 1;
+    await page.waitForFunction(n => window.morvelin.presses === n, presses, {timeout: 10000});
+  };
+  // The protocol's key events may reach the page after their command returns: each is waited for.
+  await page.evaluate(() => {
+    window.keysSeen = 0;
+    for (const type of ['keydown', 'keyup']) addEventListener(type, () => { window.keysSeen += 1; }, true);
+  });
+  let keys = 0;
+  const key = async (name, down) => {
+    const [code, k, vk] = KEY[name];
+    await cdp.send('Input.dispatchKeyEvent', {type: down ? 'keyDown' : 'keyUp', code, key: k, windowsVirtualKeyCode: vk,
+                                             nativeVirtualKeyCode: vk, ...(code.startsWith('Numpad') ? {location: 3} : {})});
+    keys += 1;
+    await page.waitForFunction(n => window.keysSeen === n, keys, {timeout: 10000});
+  };
+  for (const [frame, actions] of scheduleOf(script)) {
+    if (frame > Number(frames)) break;
+    await page.evaluate(n => window.morvelin.stepTo(n), frame);
+    await page.waitForFunction(n => window.morvelin.held && window.morvelin.frames === n, frame, {timeout: 60000, polling: 5});
+    for (const action of actions) {
+      if (action.pad) {
+        if (action.verb === 'attach' || action.verb === 'detach') await page.evaluate(v => window.testPad[v](), action.verb);
+        else await page.evaluate(([b, d]) => window.testPad.set(b, d), [STANDARD_BUTTON[action.what], action.verb === 'down']);
+      } else if (way === 'touch') {
+        await touch(CONTROL[action.what], action.verb === 'down');
+      } else {
+        await key(action.what, action.verb === 'down');
+      }
+    }
+  }
+  await page.evaluate(n => window.morvelin.stepTo(n), Number(frames) + 1);
+  await page.waitForFunction(() => window.morvelin.closed, null, {timeout: 150000, polling: 100});
+  await writeFrames(page);
+}
+
+// The picture on the phone as the screen shows it, in device pixels, beside the canvas's own.
+async function phone(page, base) {
+  const read = await plainReader(page);
+  // A headless run held at its 90th frame, so that the screen and the canvas show one picture.
+  await page.goto(`${base}/?frames=200&step=1`);
+  await plainUntil(read, 'window.morvelin && window.morvelin.held', 'the first frame');
+  await read('window.morvelin.stepTo(90)');
+  await plainUntil(read, 'window.morvelin.held && window.morvelin.frames === 90', 'the 90th frame');
+  const lines = [];
+  for (const [name, size] of [['upright', {width: 412, height: 839}], ['lying', {width: 839, height: 412}]]) {
+    await page.setViewportSize(size);
+    await plainUntil(read, `window.morvelin.layout.upright === ${name === 'upright'}`, 'the new layout');
+    await new Promise(resolve => setTimeout(resolve, 200));
+    const seen = await read(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      return {x: r.x, y: r.y, factor: window.morvelin.layout.factor, ratio: devicePixelRatio,
+              touch: document.body.classList.contains('touch')}; })()`);
+    lines.push(`${name} factor ${seen.factor} ratio ${seen.ratio} x ${seen.x * seen.ratio} y ${seen.y * seen.ratio} ` +
+               `controls ${seen.touch ? 'shown' : 'hidden'}`);
+    fs.writeFileSync(path.join(out, `${name}.png`), await page.screenshot({scale: 'device'}));
+    fs.writeFileSync(path.join(out, `${name}.rgb`), await canvasRgb(page));
+  }
+  // On the visitor's page, the first tap starts the sound; a key hides the controls.
+  await page.goto(`${base}/`);
+  await plainUntil(read, 'window.morvelin && window.morvelin.frames >= 80 && window.morvelin.audio', 'the title');
+  lines.push(`sound_before ${await read('window.morvelin.audio.state')}`);
+  lines.push(`activated_before ${await read('navigator.userActivation.hasBeenActive')}`);
+  const box = await read(`(() => { const r = document.querySelector('[data-control="4"]').getBoundingClientRect();
+    return {x: r.x + r.width / 2, y: r.y + r.height / 2}; })()`);
+  await page.touchscreen.tap(box.x, box.y);
+  await plainUntil(read, 'window.morvelin.audio.state === "running"', 'the sound to start', 10000);
+  lines.push(`sound_after ${await read('window.morvelin.audio.state')}`);
+  await page.keyboard.press('KeyQ');
+  await plainUntil(read, '!document.body.classList.contains("touch")', 'the controls to go', 10000);
+  lines.push('controls_after_key hidden');
+  fs.writeFileSync(path.join(out, 'phone.txt'), lines.join('\n') + '\n');
+}
+
+// One visit keeps the site's files; then, the browser offline and the server gone, a reload
+// still starts the game and SPACE still starts a match.
+async function offline(page, base) {
+  await page.goto(`${base}/`);
+  await framesAtLeast(page, 80);
+  const kept = await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    const names = await caches.keys();
+    const cache = await caches.open(names.find(name => name.startsWith('morvelin-')));
+    return {active: registration.active !== null, files: (await cache.keys()).length};
+  });
+  await page.context().setOffline(true);
+  server.close();
+  server.closeAllConnections();
+  await page.reload();
+  await framesAtLeast(page, 80);
+  fs.writeFileSync(path.join(out, 'title.rgb'), await canvasRgb(page));
+  const before = await page.evaluate(() => window.morvelin.frames);
+  await tap(page, 'Space');
+  await framesAtLeast(page, before + 30);
+  fs.writeFileSync(path.join(out, 'played.rgb'), await canvasRgb(page));
+  const controlled = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+  fs.writeFileSync(path.join(out, 'offline.txt'),
+                   `worker ${kept.active ? 'active' : 'none'}
+kept ${kept.files}
+controlled ${controlled}
+`);
+}
+
+// The title in the browser's language, then switched on the page and reloaded.
+async function language(base) {
+  const title = async (page, name) => {
+    await framesAtLeast(page, 80);
+    fs.writeFileSync(path.join(out, `${name}.rgb`), await canvasRgb(page));
+  };
+  for (const [name, locale] of [['en', 'en-US'], ['ja', 'ja-JP']]) {
+    const context = await launch({locale});
+    try {
+      const page = context.pages()[0] || await context.newPage();
+      page.on('console', message => { if (process.env.MORVELIN_WEB_VERBOSE) console.error('page:', message.text()); });
+      page.on('pageerror', error => console.error('page error:', error.message));
+      await page.goto(`${base}/`);
+      await title(page, name);
+      if (name !== 'ja') continue;
+      await page.click('#settings-open');
+      // The music's volume, at once and kept with the language.
+      await page.locator('#settings input[name=music_volume]').fill('40');
+      fs.writeFileSync(path.join(out, 'volume.txt'), `${await page.evaluate(() => {
+        const m = window.Module;
+        const at = m._malloc(16);
+        m.stringToUTF8('music_volume', at, 16);
+        const value = m.UTF8ToString(m._morvelin_web_setting(at));
+        m._free(at);
+        return value;
+      })}\n`);
+      const reloaded = page.waitForNavigation({timeout: 60000});
+      await page.selectOption('#settings select[name=language]', 'en');
+      await reloaded;
+      await title(page, 'switched');
+      await page.reload();
+      await title(page, 'reloaded');
+      fs.writeFileSync(path.join(out, 'settings.ini'), (await storedFile(page, 'morvelin.ini')) || '');
+    } finally {
+      await context.close();
+    }
+  }
+}
+
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
+let status = 0;
 if (mode === 'cpu') {
   await cpu(Number(rest[0]) || 10, Number(rest[1]) || 3);
   server.close();
   process.exit(0);
+}
+if (mode === 'language') {
+  try {
+    await language(base);
+  } catch (error) {
+    console.error(error.stack || String(error));
+    status = 1;
+  }
+  server.close();
+  process.exit(status);
 }
 if (mode === 'broken') {
   const what = rest[0];
@@ -640,10 +887,9 @@ if (mode === 'broken') {
   if (what === 'bad-wasm') Object.assign(broken, {file: 'morvelin.wasm', bytes: Buffer.from('not a module')});
   if (what === 'no-js-file') broken.file = 'morvelin.js';
 }
-const context = await launch();
+const context = await launch(mode === 'phone' || (mode === 'steps' && rest[2] === 'touch') ? PHONE : {});
 // A browser without WebAssembly, as its pages see it.
 if (mode === 'broken' && rest[0] === 'no-webassembly') await context.addInitScript(() => { delete window.WebAssembly; });
-let status = 0;
 try {
   const page = context.pages()[0] || await context.newPage();
   page.on('console', message => { if (process.env.MORVELIN_WEB_VERBOSE) console.error('page:', message.text()); });
@@ -661,6 +907,9 @@ try {
   else if (mode === 'replay') await replay(page, base, rest[0], rest[1]);
   else if (mode === 'download') await download(page, base, rest[0]);
   else if (mode === 'broken') await brokenPage(page, base);
+  else if (mode === 'steps') await steps(page, base, rest[0], fs.readFileSync(rest[1], 'utf8'), rest[2]);
+  else if (mode === 'phone') await phone(page, base);
+  else if (mode === 'offline') await offline(page, base);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   console.error(error.stack || String(error));

@@ -6,20 +6,8 @@
 
 namespace {
 
-struct HeldInputs {
-    int8_t inputOf[INPUT_SOURCE_COUNT]; // the input each source holds, INPUT_NONE + 1 stored as 0
-    int holders[PAD_INPUT_COUNT];
-    bool numLockOffTold; // the player has been told once that the keypad needs Num Lock
-};
-
-HeldInputs Held;
-
-// The game's own key for each of its inputs.
-void SendGameKey(int input, bool down) {
-    static const GameKey Keys[PAD_INPUT_COUNT] = {GameKey::Pad1, GameKey::Pad2, GameKey::Pad3, GameKey::Space,
-                                                  GameKey::Escape};
-    PushInputEvent(down ? InputKind::KeyDown : InputKind::KeyUp, Keys[input]);
-}
+// The player has been told once that the keypad needs Num Lock.
+bool NumLockOffTold = false;
 
 // The keys of the original that no setting names; the game tracks them and reads none.
 GameKey UnboundGameKey(int scancode) {
@@ -54,14 +42,6 @@ int BitCount(int bits) {
 
 } // namespace
 
-int KeySource(int scancode) {
-    return scancode >= 0 && scancode < 512 ? scancode : 0;
-}
-
-int PadSource(int pad, int button) {
-    return 512 + (pad % MAX_GAMEPADS) * 32 + (button & 31);
-}
-
 int InputOfKey(const Settings& settings, int scancode, int sdlModifiers) {
     if (settings.keypadNeedsNumLock && IsNumLockKey(scancode) && !(sdlModifiers & KMOD_NUM))
         return INPUT_NONE;
@@ -79,18 +59,11 @@ int InputOfKey(const Settings& settings, int scancode, int sdlModifiers) {
     return best;
 }
 
-int InputOfButton(const Settings& settings, int button) {
-    for (int input = 0; input < PAD_INPUT_COUNT; ++input)
-        for (int i = 0; i < settings.pad[input].count; ++i)
-            if (settings.pad[input].buttons[i] == button) return input;
-    return INPUT_NONE;
-}
-
 int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
     int source = KeySource(scancode);
     if (!down) {
         // Whatever the modifiers now, the key lets go of what it pressed.
-        if (Held.inputOf[source] != 0) {
+        if (HeldInputOf(source) != INPUT_NONE) {
             ReleaseSource(source);
         } else if (GameKey key = UnboundGameKey(scancode);
                    key != GameKey::None &&
@@ -101,10 +74,10 @@ int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
     }
     int input = InputOfKey(PlayerSettings(), scancode, sdlModifiers);
     // Ignored as the original ignored it; but the player should know why the dart did not fly.
-    if (input == INPUT_NONE && !Held.numLockOffTold && PlayerSettings().keypadNeedsNumLock &&
+    if (input == INPUT_NONE && !NumLockOffTold && PlayerSettings().keypadNeedsNumLock &&
         IsNumLockKey(scancode) && !(sdlModifiers & KMOD_NUM) &&
         InputOfKey(PlayerSettings(), scancode, sdlModifiers | KMOD_NUM) != INPUT_NONE) {
-        Held.numLockOffTold = true;
+        NumLockOffTold = true;
         return KEYPAD_WITHOUT_NUM_LOCK;
     }
     if (input == INPUT_FULLSCREEN || input == INPUT_SCREENSHOT) return repeat ? INPUT_NONE : input;
@@ -116,25 +89,7 @@ int TranslateKey(int scancode, int sdlModifiers, bool down, bool repeat) {
     return INPUT_NONE;
 }
 
-void PressInput(int source, int input) {
-    if (source < 0 || source >= INPUT_SOURCE_COUNT || input < 0 || input >= PAD_INPUT_COUNT) return;
-    if (Held.inputOf[source] != 0) return; // a repeat of a held key
-    Held.inputOf[source] = static_cast<int8_t>(input + 1);
-    if (Held.holders[input]++ == 0) SendGameKey(input, true);
-}
-
-void ReleaseSource(int source) {
-    if (source < 0 || source >= INPUT_SOURCE_COUNT || Held.inputOf[source] == 0) return;
-    int input = Held.inputOf[source] - 1;
-    Held.inputOf[source] = 0;
-    if (--Held.holders[input] == 0) SendGameKey(input, false);
-}
-
-void ReleasePad(int pad) {
-    for (int button = 0; button < 32; ++button)
-        ReleaseSource(PadSource(pad, button));
-}
-
 void ResetInputBindings() {
-    Held = HeldInputs{};
+    ResetHeldInputs();
+    NumLockOffTold = false;
 }

@@ -7,12 +7,13 @@
 // show in its own picture: a keypad ignored for want of Num Lock, a screenshot saved.
 //
 // The picture reaches the screen in one of two ways, each frame converted through the palette
-// once. Drawn by the processor, it goes into memory shared with the X server, which scales it
-// (x11_present), or where there is none it is scaled into the window's own surface, which SDL
-// hands over as it is. Drawn by a graphics card, it goes into a 320 x 240 texture and the card
-// scales it. Where SDL's OpenGL would be drawn by the processor after all (Mesa's llvmpipe,
-// softpipe or swrast, as on any machine without a graphics card), the first way costs a fraction
-// of the time and memory, so that is what "auto" takes there.
+// once. Drawn by the processor, it goes into memory shared with the X server, scaled on our side
+// or by the server, whichever is quicker there, and only where it changed (x11_present), or where
+// there is none it is scaled into the window's own surface, which SDL hands over as it is. Drawn
+// by a graphics card, it goes into a 320 x 240 texture and the card scales it. Where SDL's OpenGL
+// would be drawn by the processor after all (Mesa's llvmpipe, softpipe or swrast, as on any
+// machine without a graphics card), the first way costs a fraction of the time and memory, so
+// that is what "auto" takes there.
 #include "platform/sdl/sdl_backend.h"
 
 #include "platform/backend.h"
@@ -349,6 +350,15 @@ const char* RendererAskedFor() {
     return Platform().renderer.empty() ? "auto" : Platform().renderer.c_str();
 }
 
+// Where the X server's picture is scaled: the quicker way, timed, unless MORVELIN_X11_SCALING
+// names one ("game" or "server"), for measuring each.
+X11Scaling X11ScalingAskedFor() {
+    const char* asked = SDL_getenv("MORVELIN_X11_SCALING");
+    if (asked && SDL_strcmp(asked, "game") == 0) return X11Scaling::Game;
+    if (asked && SDL_strcmp(asked, "server") == 0) return X11Scaling::Server;
+    return X11Scaling::Measured;
+}
+
 bool NamesSoftwareRasteriser(const char* glRenderer) {
     for (const char* name : {"llvmpipe", "softpipe", "swrast"})
         if (SDL_strcasestr(glRenderer, name) != nullptr) return true;
@@ -577,6 +587,8 @@ void AskForPromptWakeUps() {
         SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
         SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
         SDL_ClearError(); // no RealtimeKit: nothing to tell the player
+        // On the way SDL sets the limit RealtimeKit asks for: ours, lower, stands again.
+        LimitRealTime();
     }
     Turns.realTime = RunsRealTime();
     // Without real-time SDL may have raised the thread's nice instead; the player's nice stays.
@@ -602,8 +614,12 @@ void TakeRealTimeAgain() {
     }
     if (!Turns.steppedBack) return;
     Turns.steppedBack = false;
-    if (Turns.ownTaking ? TakeRealTime() : SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0)
-        Turns.realTime = RunsRealTime();
+    if (Turns.ownTaking) {
+        if (TakeRealTime()) Turns.realTime = RunsRealTime();
+        return;
+    }
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) == 0) Turns.realTime = RunsRealTime();
+    LimitRealTime();
 }
 
 bool SdlCreateWindow() {
@@ -863,7 +879,7 @@ bool SdlOpenScreen(int width, int height) {
                      asked);
     }
     Sdl.wholeSurface = true;
-    if (OpenX11Presenter(Sdl.window) || OpenSurface()) return true;
+    if (OpenX11Presenter(Sdl.window, X11ScalingAskedFor()) || OpenSurface()) return true;
     // A surface of another depth than 32 bits: SDL's own renderer converts it.
     Sdl.useSurface = false;
     return OpenRenderer(nullptr, width, height) || OpenRenderer("software", width, height);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -24,6 +25,12 @@ struct SharedPicture {
     bool withServer; // sent, and the server has not yet said it is done with it
 };
 
+// How many black pictures are timed each way at the start, taking turns; the least of each counts.
+constexpr int TRIAL_PICTURES = 2;
+// The picture at the window's size is the game's largest piece of memory: above this (a factor
+// over 3) the server scales, where it can, whatever the timing said.
+constexpr size_t SCALED_PICTURE_BYTES_MAX = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * 9;
+
 struct X11Presenter {
     Display* display; // our own connection
     Window window;
@@ -31,21 +38,28 @@ struct X11Presenter {
     int depth;
     GC gc;
     int completionEvent;
+    // Scaled here, one picture of the window's size; scaled by the server, two of the game's
+    // size take turns (the server's own pixmap holds what it shows).
     SharedPicture pictures[2];
+    int pictureCount;
     int next;
-    int scale; // of the pictures; 0: none made
-    // Where the server can scale (XRender), the pictures stay 320 x 240: they go into a pixmap
-    // of the server's, which it scales into the window.
-    bool render;
+    int scale;   // of the pictures; 0: none made
+    bool render; // the server has XRender
     Pixmap pixmap;
     Picture source;
     Picture target;
-    int renderScale; // of the source's transform; 0: none set
+    int renderScale;    // of the source's transform; 0: none set
+    X11Scaling way;     // Game or Server once open
+    X11Scaling lastWay; // of the last picture sent: Measured before the first
+    bool borderDue;     // asked for by a frame that could not be sent
     int windowWidth;
     int windowHeight;
     PaletteEntry palette[256];
     uint32_t colours[256];
     bool coloursMade;
+    // The indices the window shows now; only the parts that differ from them are sent.
+    uint8_t shown[SCREEN_WIDTH * SCREEN_HEIGHT];
+    bool shownValid;
 };
 
 X11Presenter X;
@@ -65,15 +79,17 @@ uint32_t Channel(uint8_t value, unsigned long mask) {
     return (scaled << shift) & uint32_t(mask);
 }
 
-// Each palette entry as a pixel of the window's visual, made again only when the palette changed.
-void KeepColours(const PaletteEntry* palette) {
-    if (X.coloursMade && std::memcmp(palette, X.palette, sizeof X.palette) == 0) return;
+// Each palette entry as a pixel of the window's visual, made again only when the palette changed
+// (then true).
+bool KeepColours(const PaletteEntry* palette) {
+    if (X.coloursMade && std::memcmp(palette, X.palette, sizeof X.palette) == 0) return false;
     std::memcpy(X.palette, palette, sizeof X.palette);
     for (int i = 0; i < 256; ++i)
         X.colours[i] = Channel(palette[i].red, X.visual->red_mask) |
                        Channel(palette[i].green, X.visual->green_mask) |
                        Channel(palette[i].blue, X.visual->blue_mask);
     X.coloursMade = true;
+    return true;
 }
 
 void TakeCompletion(const XEvent& event) {
@@ -87,18 +103,6 @@ void CollectCompletions() {
     XEvent event;
     while (XCheckTypedEvent(X.display, X.completionEvent, &event))
         TakeCompletion(event);
-}
-
-Bool IsCompletion(Display*, XEvent* event, XPointer type) {
-    return event->type == *reinterpret_cast<int*>(type);
-}
-
-void WaitUntilFree(const SharedPicture& picture) {
-    while (picture.withServer) {
-        XEvent event;
-        XIfEvent(X.display, &event, IsCompletion, reinterpret_cast<XPointer>(&X.completionEvent));
-        TakeCompletion(event);
-    }
 }
 
 void FreePicture(SharedPicture* picture) {
@@ -145,20 +149,102 @@ bool MakePicture(SharedPicture* picture, int width, int height) {
     return picture->attached;
 }
 
-bool MakePictures(int scale) {
+bool MakePictures(int scale, int count) {
     FreePictures();
-    for (SharedPicture& picture : X.pictures)
-        if (!MakePicture(&picture, SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale)) {
+    for (int i = 0; i < count; ++i)
+        if (!MakePicture(&X.pictures[i], SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale)) {
             FreePictures();
             return false;
         }
     X.scale = scale;
+    X.pictureCount = count;
+    X.next = 0;
     return true;
 }
 
+int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Sends `parts` of the picture just converted into `picture`, scaled here or by the server.
+void SendParts(const SharedPicture& picture, X11Scaling way, const PicturePart* parts, int count, int scale,
+               int left, int top) {
+    for (int i = 0; i < count; ++i) {
+        const PicturePart& part = parts[i];
+        int x = part.left & ~3;
+        int width = ((part.right + 3) & ~3) - x;
+        int height = part.bottom - part.top;
+        bool last = i + 1 == count;
+        if (way == X11Scaling::Server)
+            XShmPutImage(X.display, X.pixmap, X.gc, picture.image, x, part.top, x, part.top, unsigned(width),
+                         unsigned(height), last);
+        else
+            XShmPutImage(X.display, X.window, X.gc, picture.image, x * scale, part.top * scale,
+                         left + x * scale, top + part.top * scale, unsigned(width * scale),
+                         unsigned(height * scale), last);
+    }
+    if (way != X11Scaling::Server) return;
+    for (int i = 0; i < count; ++i) {
+        const PicturePart& part = parts[i];
+        int x = part.left & ~3;
+        int width = ((part.right + 3) & ~3) - x;
+        // The source's point under each window pixel is its place over the scale.
+        XRenderComposite(X.display, PictOpSrc, X.source, None, X.target, x * scale, part.top * scale, 0, 0,
+                         left + x * scale, top + part.top * scale, unsigned(width * scale),
+                         unsigned((part.bottom - part.top) * scale));
+    }
+}
+
+// Sets the source's transform for a scale: each window pixel takes the picture's pixel under its
+// centre.
+void KeepRenderScale(int scale) {
+    if (scale == X.renderScale) return;
+    XFixed step = XDoubleToFixed(1.0 / scale);
+    XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, XDoubleToFixed(1.0)}}};
+    XRenderSetPictureTransform(X.display, X.source, &transform);
+    X.renderScale = scale;
+}
+
+// Before the first frame: black pictures of the window's size sent each way in turn, each timed
+// from its conversion to the server's having drawn it, and the quicker way kept for the run. The
+// window is black until the first frame anyway. At the game's own size nothing is scaled.
+X11Scaling TimeBothWays(SDL_Window* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
+    if (size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * size_t(scale * scale) > SCALED_PICTURE_BYTES_MAX)
+        return X11Scaling::Server;
+    if (scale == 1 || !MakePictures(scale, 1)) return X11Scaling::Game;
+    static const uint8_t black[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
+    static const uint32_t colours[256] = {};
+    const PicturePart whole{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    int left = (width - SCREEN_WIDTH * scale) / 2;
+    int top = (height - SCREEN_HEIGHT * scale) / 2;
+    KeepRenderScale(scale);
+    int64_t quickest[2] = {0, 0};
+    for (int i = 0; i < 2 * TRIAL_PICTURES; ++i) {
+        X11Scaling way = i % 2 == 0 ? X11Scaling::Game : X11Scaling::Server;
+        SharedPicture& picture = X.pictures[0];
+        int64_t start = NowNs();
+        ConvertScaled32Part(black, colours, way == X11Scaling::Server ? 1 : scale, whole,
+                            reinterpret_cast<uint8_t*>(picture.image->data),
+                            size_t(picture.image->bytes_per_line));
+        SendParts(picture, way, &whole, 1, scale, left, top);
+        XSync(X.display, False);
+        int64_t ns = NowNs() - start;
+        int64_t& least = quickest[i % 2];
+        if (least == 0 || ns < least) least = ns;
+    }
+    // Each put asked for its completion: the server is done with them all after the sync.
+    XSync(X.display, True);
+    return quickest[1] < quickest[0] ? X11Scaling::Server : X11Scaling::Game;
+}
 } // namespace
 
-bool OpenX11Presenter(SDL_Window* window) {
+bool OpenX11Presenter(SDL_Window* window, X11Scaling scaling) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -178,7 +264,7 @@ bool OpenX11Presenter(SDL_Window* window) {
     X.depth = attributes.depth;
     X.gc = XCreateGC(X.display, X.window, 0, nullptr);
     X.completionEvent = XShmGetEventBase(X.display) + ShmCompletion;
-    if (!MakePictures(1)) {
+    if (!MakePictures(1, 1)) {
         CloseX11Presenter();
         return false;
     }
@@ -195,7 +281,14 @@ bool OpenX11Presenter(SDL_Window* window) {
         XRenderSetPictureFilter(X.display, X.source, FilterNearest, nullptr, 0);
         X.render = true;
     }
+    X.way = X.render ? scaling : X11Scaling::Game;
+    if (X.way == X11Scaling::Measured) X.way = TimeBothWays(window);
+    X.lastWay = X11Scaling::Measured;
     return true;
+}
+
+X11Scaling X11ScalingInUse() {
+    return X.way;
 }
 
 bool X11PresenterOpen() {
@@ -208,46 +301,63 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
     int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
-    int pictureScale = X.render ? 1 : scale;
-    if (pictureScale != X.scale && !MakePictures(pictureScale)) return;
-    if (X.render && scale != X.renderScale) {
-        // Each window pixel takes the picture's pixel under its centre.
-        XFixed step = XDoubleToFixed(1.0 / scale);
-        XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, XDoubleToFixed(1.0)}}};
-        XRenderSetPictureTransform(X.display, X.source, &transform);
-        X.renderScale = scale;
-    }
+    X11Scaling way = X.way;
+    if (X.render &&
+        size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * size_t(scale * scale) > SCALED_PICTURE_BYTES_MAX)
+        way = X11Scaling::Server;
+    bool server = way == X11Scaling::Server;
+    int pictureScale = server ? 1 : scale;
+    int pictureCount = server ? 2 : 1;
+    if ((pictureScale != X.scale || pictureCount != X.pictureCount) &&
+        !MakePictures(pictureScale, pictureCount))
+        return;
+    if (server) KeepRenderScale(scale);
     if (width != X.windowWidth || height != X.windowHeight) withBorder = true;
     X.windowWidth = width;
     X.windowHeight = height;
-    KeepColours(palette);
+    // What must go whole stays due until it has gone.
+    if (KeepColours(palette) || X.lastWay != way) X.shownValid = false;
+    X.borderDue = X.borderDue || withBorder;
+    if (X.borderDue) X.shownValid = false;
 
+    // A picture the server still reads is not touched, and the game never waits for the server:
+    // this frame is then not sent, and the next sends what changed since the last one sent.
     CollectCompletions();
-    if (X.pictures[X.next].withServer) X.next ^= 1;
-    SharedPicture& picture = X.pictures[X.next];
-    WaitUntilFree(picture); // only when the server is two frames behind
-    X.next ^= 1;
-    ConvertScaled32(indices, X.colours, pictureScale, reinterpret_cast<uint8_t*>(picture.image->data),
-                    size_t(picture.image->bytes_per_line));
-    int pictureWidth = SCREEN_WIDTH * scale;
-    int pictureHeight = SCREEN_HEIGHT * scale;
-    int left = (width - pictureWidth) / 2;
-    int top = (height - pictureHeight) / 2;
-    if (withBorder) {
+    if (X.pictureCount == 2 && X.pictures[X.next].withServer) X.next ^= 1;
+    SharedPicture& picture = X.pictures[X.pictureCount == 2 ? X.next : 0];
+    if (picture.withServer) return;
+
+    PicturePart parts[CHANGED_PARTS_MAX];
+    int count = 1;
+    parts[0] = PicturePart{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    if (X.shownValid) count = ChangedParts(X.shown, indices, parts);
+    if (count == 0) {
+        NoteFrameSent(); // the window shows this frame already
+        return;
+    }
+    if (X.pictureCount == 2) X.next ^= 1;
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(picture.image->data);
+    size_t pitch = size_t(picture.image->bytes_per_line);
+    for (int i = 0; i < count; ++i)
+        ConvertScaled32Part(indices, X.colours, server ? 1 : scale, parts[i], pixels, pitch);
+    int left = (width - SCREEN_WIDTH * scale) / 2;
+    int top = (height - SCREEN_HEIGHT * scale) / 2;
+    if (X.borderDue) {
         XSetForeground(X.display, X.gc, 0);
         XFillRectangle(X.display, X.window, X.gc, 0, 0, unsigned(width), unsigned(height));
     }
-    if (X.render) {
-        XShmPutImage(X.display, X.pixmap, X.gc, picture.image, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, True);
-        XRenderComposite(X.display, PictOpSrc, X.source, None, X.target, 0, 0, 0, 0, left, top,
-                         unsigned(pictureWidth), unsigned(pictureHeight));
-    } else {
-        XShmPutImage(X.display, X.window, X.gc, picture.image, 0, 0, left, top, unsigned(pictureWidth),
-                     unsigned(pictureHeight), True);
-    }
+    SendParts(picture, way, parts, count, scale, left, top);
     picture.withServer = true;
     NoteFrameSent();
     XFlush(X.display);
+    // The parts hold all that changed.
+    for (int i = 0; i < count; ++i)
+        for (int y = parts[i].top; y < parts[i].bottom; ++y)
+            std::memcpy(X.shown + y * SCREEN_WIDTH + parts[i].left,
+                        indices + y * SCREEN_WIDTH + parts[i].left, size_t(parts[i].right - parts[i].left));
+    X.shownValid = true;
+    X.borderDue = false;
+    X.lastWay = way;
 }
 
 bool X11WindowManagerRuns(SDL_Window* window) {
@@ -267,6 +377,10 @@ bool X11WindowManagerRuns(SDL_Window* window) {
                  type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return found;
+}
+
+void X11PresenterSync() {
+    if (X.display) XSync(X.display, False);
 }
 
 void CloseX11Presenter() {

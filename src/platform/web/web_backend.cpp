@@ -16,6 +16,7 @@
 #include "platform/saved_file.h"
 #include "platform/sound_mixer.h"
 #include "platform/wall_clock.h"
+#include "platform/web/web_controls.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -206,7 +207,9 @@ void WebDestroyWindow() {
 }
 
 void WebPump() {
-    // The key and mouse callbacks have put their events in the ring while the page was the browser's.
+    // The key and mouse callbacks have put their events in the ring while the page was the
+    // browser's; the pads are read here, once a frame's wait.
+    PollWebGamepads();
 }
 
 bool WebOpenScreen(int, int) {
@@ -272,7 +275,10 @@ void WebHeadlessPresent(const uint8_t* indices, const PaletteEntry* palette, boo
     if (isFrame) morvelin_web_sleep(0);
 }
 
+// The page's keys play a headless run too, beside its script, as its pads and touch controls do:
+// a test holding the run after each frame plays them at the frames it chooses.
 bool WebHeadlessCreateWindow() {
+    ListenForInput(true);
     Web.windowOpen = true;
     return true;
 }
@@ -324,6 +330,11 @@ void UseWebHeadlessBackend(const PlatformBackend& headless) {
         t.createWindow = WebHeadlessCreateWindow;
         t.destroyWindow = WebDestroyWindow;
         t.present = WebHeadlessPresent;
+        // The page's pads play a headless run too, read after the script's events of the frame.
+        t.pump = [] {
+            Headless->pump();
+            PollWebGamepads();
+        };
         t.openScreen = [](int width, int height) {
             return Headless->openScreen(width, height) && WebOpenScreen(width, height);
         };

@@ -44,7 +44,12 @@ mergeInto(LibraryManager.library, {
 
   morvelin_web_sleep__deps: ['$MorvelinWake'],
   morvelin_web_sleep: function(ms) {
-    Asyncify.handleSleep(function(wakeUp) { MorvelinWake(wakeUp, ms); });
+    Asyncify.handleSleep(function(wakeUp) {
+      // A page that steps a headless run frame by frame (the tests) holds it here.
+      var hold = Module['morvelinHold'] && Module['morvelinHold']();
+      if (hold) hold.then(function() { MorvelinWake(wakeUp, ms); });
+      else MorvelinWake(wakeUp, ms);
+    });
   },
 
   // A timer's delay is a whole number of milliseconds, and it comes a little after it (0.1 to
@@ -239,11 +244,13 @@ mergeInto(LibraryManager.library, {
         web.workletPending = false;
       });
     }
-    // Browsers start sound only on a gesture of the player: the first key press or click.
+    // Browsers start sound only on a gesture of the player: the first key press or click, or a
+    // touch once the finger is lifted (a touch counts as a gesture only then).
     web.start = function() {
       if (audio.state !== 'running') audio.resume();
     };
-    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+    web.gestures = ['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchstart', 'touchend'];
+    web.gestures.forEach(function(type) {
       window.addEventListener(type, web.start, true);
     });
     if (Module['morvelinAudio']) Module['morvelinAudio'](audio, web.output);
@@ -315,7 +322,7 @@ mergeInto(LibraryManager.library, {
   morvelin_web_audio_close: function() {
     var web = MorvelinWeb;
     if (!web.audio) return;
-    ['keydown', 'mousedown', 'pointerdown', 'touchstart'].forEach(function(type) {
+    web.gestures.forEach(function(type) {
       window.removeEventListener(type, web.start, true);
     });
     web.audio.close();

@@ -157,4 +157,27 @@ TEST(InputBindings, APadPulledOutLetsGoOfItsButtons) {
     EXPECT_EQ(Taken(), Events({"up Pad1", "up Space"}));
 }
 
+// The page's on-screen controls are sources as the keys and pads are: one input, one key.
+TEST(InputBindings, AScreenControlHoldsItsInputBesideAKeyAndAPad) {
+    UseSettings(DefaultSettings(), "ja");
+    ResetInputBindings();
+    ClearInputEvents();
+    PressInput(ScreenControlSource(2), INPUT_MIDDLE_LANE);
+    TranslateKey(SDL_SCANCODE_2, KMOD_NONE, true, false);
+    PressInput(PadSource(0, SDL_CONTROLLER_BUTTON_A), INPUT_MIDDLE_LANE);
+    PressInput(ScreenControlSource(2), INPUT_MIDDLE_LANE); // a second finger on it: nothing
+    EXPECT_EQ(Taken(), Events({"down Pad2"}));
+    ReleaseSource(ScreenControlSource(2));
+    ReleasePad(0);
+    EXPECT_EQ(Taken(), Events({}));
+    TranslateKey(SDL_SCANCODE_2, KMOD_NONE, false, false);
+    EXPECT_EQ(Taken(), Events({"up Pad2"}));
+    // Each control is its own source, apart from the keys' and the pads'.
+    EXPECT_EQ(HeldInputOf(ScreenControlSource(2)), INPUT_NONE);
+    for (int control = 0; control < MAX_SCREEN_CONTROLS; ++control) {
+        EXPECT_GE(ScreenControlSource(control), PadSource(MAX_GAMEPADS - 1, 31) + 1);
+        EXPECT_LT(ScreenControlSource(control), INPUT_SOURCE_COUNT);
+    }
+}
+
 } // namespace
