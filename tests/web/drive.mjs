@@ -596,7 +596,9 @@ async function again(page, base) {
   await page.keyboard.down('Escape');
   const left = await page.evaluate(() => window.morvelin.frames);
   await page.keyboard.up('Escape');
-  await framesAtLeast(page, left + 20);
+  // On a busy machine the key may come late enough for the game to take it and close.
+  await page.waitForFunction(n => window.morvelin.closed || window.morvelin.frames >= n, left + 20,
+                             {timeout: 60000, polling: 20});
   lines.push(`closed_just_after_full_screen ${await page.evaluate(() => window.morvelin.closed)}`);
   lines.push(`escape_after_leaving_ms ${await page.evaluate(() => Math.round(window.morvelin.escapeMs - window.morvelin.leftMs))}`);
   await page.waitForTimeout(700);
