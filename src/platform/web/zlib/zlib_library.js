@@ -1,4 +1,4 @@
-// zlib's calls of web/zlib/zlib.h over pako's port of zlib (MorvelinPako, bundled from Debian's
+// zlib's calls of zlib.h beside it over pako's port of zlib (MorvelinPako, bundled from Debian's
 // node-pako by pako_bundle.cmake): each C stream has a pako stream whose input and output are
 // the wasm memory itself, so no byte is copied on the way.
 mergeInto(LibraryManager.library, {
