@@ -122,10 +122,11 @@
       var upright = height >= width;
       var gap = 8;
       var bar = 44; // the buttons of the page's corners
+      var said = 18; // the note's line between the picture and the lanes' buttons, upright
       var room = {x: 0, y: 0, w: width, h: height};
       var row = Math.min(64, Math.max(44, height * 0.08)); // SPACE and ESC, upright
       var side = Math.min(120, Math.max(64, width * 0.12)); // SPACE and ESC, lying
-      if (touch && upright) room = {x: 0, y: bar, w: width, h: Math.max(0, height - bar - row - 96 - 2 * gap)}; // lanes at least 96 px high
+      if (touch && upright) room = {x: 0, y: bar, w: width, h: Math.max(0, height - bar - row - 96 - 2 * gap - said)}; // lanes at least 96 px high
       if (touch && !upright) room = {x: side + gap, y: 0, w: Math.max(0, width - 2 * (side + gap)), h: height};
       var k = Math.max(1, Math.floor(Math.min(room.w * ratio / 320, room.h * ratio / 240)));
       var w = 320 * k / ratio, h = 240 * k / ratio;
@@ -146,14 +147,14 @@
         files.style.top = beside ? bar + Math.min(height - bar - gap, 120) + gap + 'px' : '';
         files.style.width = beside ? side + 'px' : '';
       }
-      note.style.top = touch ? (upright ? y + h + gap + 4 : 2) + 'px' : '';
+      note.style.top = touch ? (upright ? y + h + gap / 2 : 2) + 'px' : '';
       if (!touch) return;
       var edge = function(i) { return i === 0 ? 0 : i === 3 ? width : x + THIRDS[i] * w / 320; };
       for (var i = 0; i < 3; ++i) {
         var left = upright ? edge(i) : x + THIRDS[i] * w / 320;
         var right = upright ? edge(i + 1) : x + THIRDS[i + 1] * w / 320;
         lanes[i].classList.toggle('over', !upright);
-        if (upright) place(lanes[i], left + gap / 2, y + h + gap, right - left - gap, height - row - 2 * gap - (y + h + gap));
+        if (upright) place(lanes[i], left + gap / 2, y + h + gap + said, right - left - gap, height - row - 2 * gap - (y + h + gap + said));
         else place(lanes[i], left, 0, right - left, height);
       }
       if (upright) {
