@@ -23,6 +23,11 @@
 #include "support/sound_match.h"
 #include "support/x_display.h"
 
+#include "platform/game_keys.h"
+#include "platform/input_events.h"
+#include "replay/replay_cursor.h"
+#include "replay/replay_reader.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -216,6 +221,35 @@ long DartsThrown(const std::string& exe, const std::string& dir, const std::stri
     TrackSpectrum spectrum = SpectrumOf(track, foul.size());
     return long(FindOnsets(spectrum, foul, 0.6, 0, track.Frames()).size());
 }
+// The frame that read each press of a lane's key, from the play's recording. The recording keeps
+// no frame bounds for its pumps, but the frame wait pumps twice a frame after the frame is handed
+// over (once at once, once after its sleep): pumps 2N-1 and 2N follow frame N, and frame N+1 reads
+// what they took. Empty when the pumps are not twice the frames (a frame too late to sleep).
+std::vector<long> LaneReadFrames(const std::string& replay) {
+    std::vector<long> frames;
+    ReplayData data;
+    std::string error;
+    if (ReadReplayFile(replay.c_str(), &data, &error) == ReplayLoad::Damaged) return frames;
+    ReplayCursor cursor;
+    ReplayCursorStart(&cursor, &data);
+    int count = 0;
+    long pump = 1;
+    for (; ReplayNextPump(&cursor, &count); ++pump)
+        for (int i = 0; i < count; ++i) {
+            uint32_t kind = 0, key = 0;
+            if (!ReplayNextMessage(&cursor, &kind, &key)) return {};
+            bool lane = key == uint32_t(GameKey::Pad1) || key == uint32_t(GameKey::Pad2) ||
+                        key == uint32_t(GameKey::Pad3);
+            if (lane && kind == uint32_t(InputKind::KeyDown)) frames.push_back((pump + 1) / 2 + 1);
+        }
+    if (pump - 1 != 2 * long(data.frames)) return {};
+    return frames;
+}
+
+bool IsLaneKey(const char* keysym) {
+    return std::strcmp(keysym, "1") == 0 || std::strcmp(keysym, "2") == 0 || std::strcmp(keysym, "3") == 0;
+}
+
 constexpr int PLAY_STEP_MS = 700;
 // The title left alone before the play, for its own figure.
 constexpr double IDLE_SECONDS = 4.0;
@@ -277,11 +311,14 @@ int Run(const Options& options) {
     double cpuFrom = CpuSecondsOf(game.pid);
     double serverFrom = CpuSecondsOf(display.server);
     playFrom = MonotonicMicros();
+    std::vector<long long> pressedAt; // when each lane key's press was sent
     for (int step = 0;; ++step) {
         long long at = playFrom + static_cast<long long>(step) * PLAY_STEP_MS * 1000;
         if (at >= playTo) break;
         sleepUntil(at);
-        HoldKey(display, PlayCycle[step % (sizeof PlayCycle / sizeof PlayCycle[0])]);
+        const char* key = PlayCycle[step % (sizeof PlayCycle / sizeof PlayCycle[0])];
+        if (IsLaneKey(key)) pressedAt.push_back(MonotonicMicros());
+        HoldKey(display, key);
     }
     sleepUntil(playTo);
     double cpuTo = CpuSecondsOf(game.pid);
@@ -333,6 +370,26 @@ int Run(const Options& options) {
         std::printf(
             "darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
             darts);
+    if (!options.plain) {
+        // The dart shows in the frame after the one whose pump read the key.
+        std::vector<long> readIn = LaneReadFrames(replay);
+        std::vector<double> toDart;
+        long late = 0; // reads not in the first frame handed over after the press
+        for (size_t i = 0; i < readIn.size() && i < pressedAt.size(); ++i) {
+            size_t read = size_t(readIn[i]);
+            if (read < 2 || read >= stamps.size()) continue;
+            if (stamps[read - 1].micros < pressedAt[i] || stamps[read - 2].micros > pressedAt[i]) ++late;
+            toDart.push_back(double(stamps[read].micros - pressedAt[i]) / 1000.0);
+        }
+        std::printf(
+            "key press to the dart's frame  median %.1f ms  p99 %.1f ms  (%zu presses; floor 19.5 ms by "
+            "the game's rule: %.2f)\n",
+            Percentile(toDart, 0.5), Percentile(toDart, 0.99), toDart.size(), Percentile(toDart, 0.5) / 19.5);
+        std::printf(
+            "                                   %zu presses sent, %zu read; %ld not read in the first "
+            "frame after them\n",
+            pressedAt.size(), readIn.size(), late);
+    }
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
                 span > 0 ? double(stamps.size() - 1) / span : 0.0);
     std::printf("frame interval                     median %.2f ms   99th percentile %.2f ms\n",

@@ -113,6 +113,8 @@ headlessKib=$(counter match "BM_WholeMatch\/0\/46200" peak_rss_kB | sed 's/k$//'
 echo "kept: peak memory headless $(awk -v k="$headlessKib" 'BEGIN { if (k + 0 > 0) printf "%.1f", k * 1000 / 1024; else printf "-" }') MiB" \
     "(at most 12), in the window $(field software "peak memory" 4) MiB (at most 16);" \
     "start to first frame $(field software "first frame, real window" 8) ms (at most 100)"
+echo "key press to the dart's frame (software): median $(field software "dart's frame" 8) ms, p99 $(field software "dart's frame" 11) ms;" \
+    "every core busy: median $(field load "dart's frame" 8) ms, p99 $(field load "dart's frame" 11) ms (floor 19.5 ms)"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"
 echo "  plain SDL program     $(window plain)"
