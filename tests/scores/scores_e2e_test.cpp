@@ -16,25 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-json Json(const Reply& reply) {
-    return json::parse(reply.body, nullptr, false);
-}
-
-struct Board {
-    std::string dir = MakeTempDir();
-    ScoresServer server;
-    explicit Board(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--data", dir + "/data", "--workers", "2", "--uploads-per-minute", "1000"});
-        std::string err;
-        EXPECT_TRUE(StartScores(args, dir, &server, &err)) << err;
-    }
-    ~Board() {
-        EXPECT_TRUE(StopScores(&server)) << ServerErrors(server);
-        EXPECT_EQ(server.child.status, 0) << ServerErrors(server);
-        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
-    }
-    int port() const { return server.port; }
-};
+// Uploads past the rate limit would only slow these tests.
+const std::vector<std::string> Unhurried = {"--uploads-per-minute", "1000"};
 
 // The scores of "scores A B C best T" as the game prints them.
 std::vector<int> NativeScores(const std::string& out) {
@@ -54,24 +37,24 @@ TEST(ScoresE2e, AnUploadedMatchIsVerifiedAndRankedWithTheGamesOwnScores) {
     ASSERT_FALSE(match.best.empty());
     std::vector<int> native = NativeScores(match.nativeBest);
     ASSERT_GE(native[0], 0) << match.nativeBest;
-    Board board;
+    TestBoard board(Unhurried);
     Reply uploaded = PostReplay(board.port(), match.best, "Alice");
     ASSERT_EQ(uploaded.status, 202) << uploaded.body;
-    json answer = Json(uploaded);
+    json answer = JsonOf(uploaded);
     std::string id = answer.value("id", "");
     EXPECT_EQ(id.size(), 64u);
     EXPECT_EQ(answer.value("state", ""), "queued");
     std::string token = answer.value("token", "");
     EXPECT_EQ(token.size(), 64u);
 
-    json verdict = Json(WaitVerdict(board.port(), id));
+    json verdict = JsonOf(WaitVerdict(board.port(), id));
     ASSERT_EQ(verdict.value("state", ""), "verified") << verdict.dump();
     EXPECT_EQ(verdict["scores"], json({native[0], native[1], native[2]}));
     EXPECT_EQ(verdict.value("total", 0), native[0] + native[1] + native[2]);
     EXPECT_EQ(verdict.value("verifications", 0), 1);
     EXPECT_GE(verdict.value("pace", 0.0), 55.0);
 
-    json scores = Json(Get(board.port(), "/api/scores"));
+    json scores = JsonOf(Get(board.port(), "/api/scores"));
     ASSERT_EQ(scores.value("count", 0), 1) << scores.dump();
     json entry = scores["entries"][0];
     EXPECT_EQ(entry.value("rank", 0), 1);
@@ -82,8 +65,8 @@ TEST(ScoresE2e, AnUploadedMatchIsVerifiedAndRankedWithTheGamesOwnScores) {
     // The same bytes again: the same id, nothing new; the file downloads as it was uploaded.
     Reply again = PostReplay(board.port(), match.best, "Alice", token);
     EXPECT_EQ(again.status, 200) << again.body;
-    EXPECT_EQ(Json(again).value("id", ""), id);
-    EXPECT_EQ(Json(again).value("state", ""), "verified");
+    EXPECT_EQ(JsonOf(again).value("id", ""), id);
+    EXPECT_EQ(JsonOf(again).value("state", ""), "verified");
     Reply file = Get(board.port(), "/replays/" + id + ".replay");
     EXPECT_EQ(file.status, 200);
     EXPECT_TRUE(file.body == match.best);
@@ -121,13 +104,13 @@ TEST(ScoresE2e, EachFaultGetsItsReason) {
         // rules' test).
         {"every frame 13 ms slower", Rewritten(planted.run, "", 13), "diverges at frame"},
     };
-    Board board;
+    TestBoard board(Unhurried);
     int player = 0;
     for (const Case& c : cases) {
         Reply uploaded = PostReplay(board.port(), c.bytes, "Bob " + std::to_string(++player));
         ASSERT_TRUE(uploaded.status == 202 || uploaded.status == 200) << c.what << ": " << uploaded.body;
-        std::string id = Json(uploaded).value("id", "");
-        json verdict = Json(WaitVerdict(board.port(), id));
+        std::string id = JsonOf(uploaded).value("id", "");
+        json verdict = JsonOf(WaitVerdict(board.port(), id));
         EXPECT_EQ(verdict.value("state", ""), c.reason.empty() ? "verified" : "rejected")
             << c.what << ": " << verdict.dump();
         std::string reason = verdict.value("reason", "");
@@ -136,29 +119,29 @@ TEST(ScoresE2e, EachFaultGetsItsReason) {
         Reply page = Get(board.port(), "/replay/" + id);
         EXPECT_EQ(page.body.find("<script>"), std::string::npos) << page.body;
     }
-    EXPECT_EQ(Json(Get(board.port(), "/api/scores")).value("count", 0), 1);
+    EXPECT_EQ(JsonOf(Get(board.port(), "/api/scores")).value("count", 0), 1);
 }
 
 TEST(ScoresE2e, ANameIsItsTokenHolders) {
-    Board board;
+    TestBoard board(Unhurried);
     std::string first = RecordTitle(30), second = RecordTitle(31), third = RecordTitle(32);
     ASSERT_FALSE(first.empty());
     for (const char* bad :
          {"<script>alert(1)</script>", "'; DROP TABLE players; --", "", "seventeen chars!!", " Alice"}) {
         Reply refused = PostReplay(board.port(), first, bad);
         EXPECT_EQ(refused.status, 400) << bad << ": " << refused.body;
-        EXPECT_FALSE(Json(refused).value("error", "").empty()) << refused.body;
+        EXPECT_FALSE(JsonOf(refused).value("error", "").empty()) << refused.body;
     }
     Reply made = PostReplay(board.port(), first, "Carol");
     ASSERT_EQ(made.status, 202) << made.body;
-    std::string token = Json(made).value("token", "");
+    std::string token = JsonOf(made).value("token", "");
     ASSERT_FALSE(token.empty());
     EXPECT_EQ(PostReplay(board.port(), second, "Carol").status, 403);
     EXPECT_EQ(PostReplay(board.port(), second, "carol", std::string(64, '0')).status, 403);
     EXPECT_EQ(PostReplay(board.port(), second, "CAROL").status, 403);
     Reply later = PostReplay(board.port(), second, "Carol", token);
     EXPECT_EQ(later.status, 202) << later.body;
-    EXPECT_FALSE(Json(later).contains("token"));
+    EXPECT_FALSE(JsonOf(later).contains("token"));
 
     // The page's form: multipart, an HTML answer that shows a new name's token once.
     Reply form = PostForm(board.port(), third, "Dave");
@@ -178,15 +161,15 @@ TEST(ScoresE2e, ANameIsItsTokenHolders) {
 TEST(ScoresE2e, AFalseStartIsListedApart) {
     Recorded quick = RecordMatch(ReactedMatchScript(5));
     ASSERT_FALSE(quick.best.empty());
-    Board board;
+    TestBoard board(Unhurried);
     Reply uploaded = PostReplay(board.port(), quick.best, "Quick");
     ASSERT_EQ(uploaded.status, 202) << uploaded.body;
-    json verdict = Json(WaitVerdict(board.port(), Json(uploaded).value("id", "")));
+    json verdict = JsonOf(WaitVerdict(board.port(), JsonOf(uploaded).value("id", "")));
     EXPECT_EQ(verdict.value("state", ""), "apart") << verdict.dump();
     EXPECT_EQ(verdict.value("false_start", false), true);
     EXPECT_EQ(verdict.value("median_reaction_ms", 0), 65);
-    EXPECT_EQ(Json(Get(board.port(), "/api/scores")).value("count", -1), 0);
-    json apart = Json(Get(board.port(), "/api/scores?apart=1"));
+    EXPECT_EQ(JsonOf(Get(board.port(), "/api/scores")).value("count", -1), 0);
+    json apart = JsonOf(Get(board.port(), "/api/scores?apart=1"));
     ASSERT_EQ(apart.value("count", -1), 1) << apart.dump();
     EXPECT_EQ(apart["entries"][0].value("name", ""), "Quick");
     EXPECT_NE(Get(board.port(), "/").body.find("Listed apart"), std::string::npos);
@@ -199,10 +182,10 @@ TEST(ScoresE2e, TheBrowserBuildIsServedToWatchAnEntry) {
     std::string site = MakeTempDir();
     WriteFile(site + "/index.html", "<!DOCTYPE html><title>the game</title>\n");
     for (bool served : {true, false}) {
-        Board board({"--site", served ? site : site + "/none"});
+        TestBoard board({"--site", served ? site : site + "/none", "--uploads-per-minute", "1000"});
         Reply uploaded = PostReplay(board.port(), match.best, "Watcher");
-        std::string id = Json(uploaded).value("id", "");
-        ASSERT_EQ(Json(WaitVerdict(board.port(), id)).value("state", ""), "verified");
+        std::string id = JsonOf(uploaded).value("id", "");
+        ASSERT_EQ(JsonOf(WaitVerdict(board.port(), id)).value("state", ""), "verified");
         Reply page = Get(board.port(), "/");
         std::string watch = "/play/index.html?replay=/replays/" + id + ".replay";
         EXPECT_EQ(page.body.find(watch) != std::string::npos, served) << page.body;

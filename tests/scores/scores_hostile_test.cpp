@@ -24,41 +24,22 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-json Json(const Reply& reply) {
-    return json::parse(reply.body, nullptr, false);
+// How many rows a board's table holds, read from its database file itself.
+long Rows(const TestBoard& board, const char* table) {
+    sqlite3* db = nullptr;
+    long count = -1;
+    if (sqlite3_open_v2((board.dir + "/data/scores.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
 }
-
-struct Board {
-    std::string dir = MakeTempDir();
-    ScoresServer server;
-    explicit Board(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--data", dir + "/data", "--workers", "2"});
-        std::string err;
-        EXPECT_TRUE(StartScores(args, dir, &server, &err)) << err;
-    }
-    ~Board() {
-        EXPECT_TRUE(StopScores(&server)) << ServerErrors(server);
-        EXPECT_EQ(server.child.status, 0) << ServerErrors(server);
-        if (!::testing::Test::HasFailure()) fs::remove_all(dir);
-    }
-    int port() const { return server.port; }
-    // How many rows the table holds, read from the database file itself.
-    long Rows(const char* table) const {
-        sqlite3* db = nullptr;
-        long count = -1;
-        if (sqlite3_open_v2((dir + "/data/scores.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW)
-                count = sqlite3_column_int64(statement, 0);
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return count;
-    }
-};
 
 std::vector<std::string> DamagedReplays() {
     std::vector<std::string> files;
@@ -77,32 +58,32 @@ TEST(ScoresHostile, DamagedReplaysAndBombsAreRejectedOneByOne) {
     Record(&bomb.extra, 'Z', std::string(REPLAY_JOURNAL_MAX, '\0'));
     replays.push_back(Craft(bomb));
     ASSERT_LT(replays.back().size(), 64u << 10);
-    Board board({"--uploads-per-minute", "1000"});
+    TestBoard board({"--uploads-per-minute", "1000"});
     std::vector<std::string> ids;
     for (size_t i = 0; i < replays.size(); ++i) {
         Reply uploaded = PostReplay(board.port(), replays[i], "Mallory " + std::to_string(i));
         ASSERT_TRUE(uploaded.status == 202 || uploaded.status == 200) << uploaded.body;
-        ids.push_back(Json(uploaded).value("id", ""));
+        ids.push_back(JsonOf(uploaded).value("id", ""));
     }
     for (const std::string& id : ids) {
-        json verdict = Json(WaitVerdict(board.port(), id));
+        json verdict = JsonOf(WaitVerdict(board.port(), id));
         EXPECT_EQ(verdict.value("state", ""), "rejected") << verdict.dump();
         EXPECT_FALSE(verdict.value("reason", "").empty()) << verdict.dump();
     }
     Reply scores = Get(board.port(), "/api/scores");
     EXPECT_EQ(scores.status, 200);
-    EXPECT_EQ(Json(scores).value("count", -1), 0);
+    EXPECT_EQ(JsonOf(scores).value("count", -1), 0);
 }
 
 TEST(ScoresHostile, BodiesPastTheLimitAndIdsOutOfPlaceAreRefused) {
-    Board board;
+    TestBoard board;
     std::string big(5u << 20, 'x');
     Reply raw = PostReplay(board.port(), big, "Mallory");
     EXPECT_EQ(raw.status, 413) << raw.body;
     Reply form = PostForm(board.port(), big, "Mallory");
     EXPECT_EQ(form.status, 413) << form.body;
-    EXPECT_EQ(board.Rows("replays"), 0);
-    EXPECT_EQ(board.Rows("players"), 0);
+    EXPECT_EQ(Rows(board, "replays"), 0);
+    EXPECT_EQ(Rows(board, "players"), 0);
 
     const std::string paths[] = {
         "/api/replays/../../../etc/passwd",
@@ -128,7 +109,7 @@ TEST(ScoresHostile, BodiesPastTheLimitAndIdsOutOfPlaceAreRefused) {
 // Connections that send half a request and stall each hold a thread of the server until their
 // read times out; the others are answered meanwhile.
 TEST(ScoresHostile, SlowClientsDoNotStopTheOthers) {
-    Board board({"--uploads-per-minute", "1000"});
+    TestBoard board({"--uploads-per-minute", "1000"});
     std::vector<int> slow;
     for (int i = 0; i < 300; ++i) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -151,28 +132,29 @@ TEST(ScoresHostile, SlowClientsDoNotStopTheOthers) {
     EXPECT_EQ(uploaded.status, 202) << uploaded.body;
     for (int fd : slow)
         close(fd);
-    EXPECT_EQ(Json(WaitVerdict(board.port(), Json(uploaded).value("id", ""))).value("state", ""), "rejected");
-    EXPECT_EQ(board.Rows("replays"), 1);
+    EXPECT_EQ(JsonOf(WaitVerdict(board.port(), JsonOf(uploaded).value("id", ""))).value("state", ""),
+              "rejected");
+    EXPECT_EQ(Rows(board, "replays"), 1);
 }
 
 // The eleventh upload of a minute from one address waits; so does one past the queue's bound.
 TEST(ScoresHostile, TheRateAndTheQueueAreBounded) {
     {
-        Board board({"--workers", "0"});
+        TestBoard board({"--workers", "0"});
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(PostReplay(board.port(), "x" + std::to_string(i), "Eager").status, i == 0 ? 202 : 403);
         Reply refused = PostReplay(board.port(), "y", "Eager");
         EXPECT_EQ(refused.status, 429) << refused.body;
         EXPECT_EQ(refused.headers["Retry-After"], "60");
     }
-    Board board({"--workers", "0", "--queue", "2", "--uploads-per-minute", "1000"});
+    TestBoard board({"--workers", "0", "--queue", "2", "--uploads-per-minute", "1000"});
     EXPECT_EQ(PostReplay(board.port(), "one", "Q1").status, 202);
     EXPECT_EQ(PostReplay(board.port(), "two", "Q2").status, 202);
     Reply full = PostReplay(board.port(), "three", "Q3");
     EXPECT_EQ(full.status, 503) << full.body;
     EXPECT_EQ(full.headers["Retry-After"], "60");
-    EXPECT_EQ(board.Rows("replays"), 2);
-    EXPECT_EQ(board.Rows("players"), 2);
+    EXPECT_EQ(Rows(board, "replays"), 2);
+    EXPECT_EQ(Rows(board, "players"), 2);
 }
 
 // A full disk refuses the upload whole: the server says so (507), keeps nothing of it, and goes
@@ -193,7 +175,7 @@ TEST(ScoresHostile, AFullDiskRefusesUploadsWithNothingHalfWritten) {
         << err;
     Reply small = PostReplay(server.port, "a small one", "Filler");
     ASSERT_EQ(small.status, 202) << small.body;
-    std::string token = Json(small).value("token", "");
+    std::string token = JsonOf(small).value("token", "");
     std::string big(3500u << 10, 'b');
     Reply full = PostReplay(server.port, big, "Filler", token);
     EXPECT_EQ(full.status, 507) << full.body;
@@ -202,7 +184,7 @@ TEST(ScoresHostile, AFullDiskRefusesUploadsWithNothingHalfWritten) {
     EXPECT_EQ(PostReplay(server.port, big, "Newcomer").status, 507);
     Reply after = PostReplay(server.port, "another small one", "Newcomer");
     EXPECT_EQ(after.status, 202) << after.body;
-    EXPECT_EQ(Json(WaitVerdict(server.port, Json(small).value("id", ""))).value("state", ""), "rejected");
+    EXPECT_EQ(JsonOf(WaitVerdict(server.port, JsonOf(small).value("id", ""))).value("state", ""), "rejected");
     EXPECT_EQ(Get(server.port, "/api/scores").status, 200);
     EXPECT_TRUE(StopScores(&server));
     EXPECT_EQ(server.child.status, 0) << ServerErrors(server);

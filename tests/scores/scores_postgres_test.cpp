@@ -16,10 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-json Json(const Reply& reply) {
-    return json::parse(reply.body, nullptr, false);
-}
-
 TEST(ScoresPostgres, TwoServersShareOneQueueAndOneBoard) {
     Postgres postgres;
     if (!StartPostgres(&postgres)) {
@@ -58,14 +54,14 @@ TEST(ScoresPostgres, TwoServersShareOneQueueAndOneBoard) {
         std::string& token = tokens[i % 2];
         Reply uploaded = PostReplay(port, replays[i], i % 2 ? "Odd" : "Even", token);
         ASSERT_EQ(uploaded.status, 202) << uploaded.body;
-        json answer = Json(uploaded);
+        json answer = JsonOf(uploaded);
         ids.insert(answer.value("id", ""));
         if (token.empty()) token = answer.value("token", "");
         // The same bytes through the other server: the same replay.
         if (i % 50 == 0) {
             Reply again = PostReplay(servers[(i + 1) % 2].port, replays[i], "Someone");
             EXPECT_EQ(again.status, 200) << again.body;
-            EXPECT_EQ(Json(again).value("id", ""), answer.value("id", ""));
+            EXPECT_EQ(JsonOf(again).value("id", ""), answer.value("id", ""));
         }
     }
     EXPECT_EQ(ids.size(), replays.size());
@@ -74,7 +70,7 @@ TEST(ScoresPostgres, TwoServersShareOneQueueAndOneBoard) {
 
     int verified = 0;
     for (const std::string& id : ids) {
-        json verdict = Json(WaitVerdict(servers[0].port, id));
+        json verdict = JsonOf(WaitVerdict(servers[0].port, id));
         ASSERT_TRUE(verdict.is_object());
         EXPECT_EQ(verdict.value("verifications", 0), 1) << verdict.dump();
         verified += verdict.value("state", "") == "verified";
@@ -82,7 +78,7 @@ TEST(ScoresPostgres, TwoServersShareOneQueueAndOneBoard) {
     EXPECT_EQ(verified, 1);
     json boards[2];
     for (int i = 0; i < 2; ++i)
-        boards[i] = Json(Get(servers[i].port, "/api/scores?limit=500"));
+        boards[i] = JsonOf(Get(servers[i].port, "/api/scores?limit=500"));
     EXPECT_EQ(boards[0], boards[1]);
     EXPECT_EQ(boards[0].value("count", 0), 1);
     for (ScoresServer& server : servers) {

@@ -6,6 +6,8 @@
 #include "support/run_game_process.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -255,4 +257,20 @@ std::string Rewritten(const std::string& bytes, const std::string& version, uint
         rewritten.push_back(char(c));
     std::fclose(file);
     return rewritten;
+}
+
+TestBoard::TestBoard(std::vector<std::string> args) : dir(MakeTempDir()) {
+    args.insert(args.end(), {"--data", dir + "/data", "--workers", "2"});
+    std::string err;
+    EXPECT_TRUE(StartScores(args, dir, &server, &err)) << err;
+}
+
+TestBoard::~TestBoard() {
+    EXPECT_TRUE(StopScores(&server)) << ServerErrors(server);
+    EXPECT_EQ(server.child.status, 0) << ServerErrors(server);
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
+}
+
+nlohmann::json JsonOf(const Reply& reply) {
+    return nlohmann::json::parse(reply.body, nullptr, false);
 }

@@ -6,6 +6,8 @@
 #include "support/child_process.h"
 #include "support/match_script.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,17 @@ struct ScoresServer {
     Child child;
     int port = 0;
     std::string outPath, errPath;
+};
+
+// A board for one test: its own data directory, two workers and these arguments; at the end of
+// its scope stopped in order and checked to end with status 0, its directory kept if the test
+// failed.
+struct TestBoard {
+    std::string dir;
+    ScoresServer server;
+    explicit TestBoard(std::vector<std::string> args = {});
+    ~TestBoard();
+    int port() const { return server.port; }
 };
 
 // Starts the server with these arguments (--port 0 is added) and waits for it to serve; false
@@ -33,6 +46,9 @@ struct Reply {
     std::string body;
     std::map<std::string, std::string> headers;
 };
+
+// The reply's body as JSON; a discarded value when it is none.
+nlohmann::json JsonOf(const Reply& reply);
 
 Reply Get(int port, const std::string& path);
 // The replay's bytes as the body, the name in the query, the token as a header when not empty.
