@@ -162,3 +162,25 @@ void KillChild(Child* child) {
     kill(child->pid, SIGKILL);
     Reap(child, 0);
 }
+
+std::string SaidInAChild(const std::function<std::string()>& body, bool* ended) {
+    *ended = false;
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        std::string said = body();
+        (void)!write(report[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(got));
+    close(report[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) *ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid < 0 ? "no fork" : said;
+}

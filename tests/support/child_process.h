@@ -51,5 +51,10 @@ bool WaitChild(Child* child, int timeoutMs);
 // Ends a child that did not end by itself (SIGKILL) and reaps it.
 void KillChild(Child* child);
 
+// Runs `body` in a forked child (a window's own libraries, kept out of this process) and returns
+// what it said; *ended is whether it ended by itself with status 0. The child ends with _exit,
+// so the system's libraries give no leak report.
+std::string SaidInAChild(const std::function<std::string()>& body, bool* ended);
+
 long long MonotonicMicros();
 void SleepMillis(int ms);

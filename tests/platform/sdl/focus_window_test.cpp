@@ -70,73 +70,63 @@ TEST_F(FocusWindowTest, AReleaseWithoutTheFocusLeavesTheKeyHeld) {
     std::string otherWindow = WaitForWindow(display, "Other", 30000);
     ASSERT_FALSE(otherWindow.empty()) << ReadFile(dir + "/other.err");
 
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(report[0]);
-        std::string said;
-        auto check = [&](bool ok, const char* what) {
-            if (!ok) said += std::string(what) + "\n";
-        };
-        setenv("DISPLAY", display.name.c_str(), 1);
-        if (chdir(dir.c_str()) != 0) _exit(1);
-        ChooseBackend(false);
-        Platform().windowScale = 1;
-        WindowHandle window = CreateGameWindow(WindowProc);
-        std::string game = WaitForWindow(display, "Morvelin", 30000);
-        check(!game.empty(), "no game window");
-        Frames frames;
-        auto space = [] { return (Input().KeyBits & KEY_SPACE) != 0; };
-        if (!game.empty()) {
-            X({"xdotool", "windowfocus", "--sync", game});
-            frames.Run(300);
-            // With the focus all along: pressed, triggered, released.
-            X({"xdotool", "keydown", "space"});
-            check(frames.RunUntil(space, 5000), "space never went down");
-            check(frames.Take() & KEY_SPACE, "a press with the focus did not trigger");
-            X({"xdotool", "keyup", "space"});
-            check(frames.RunUntil([&] { return !space(); }, 5000), "a release with the focus was lost");
+    bool ended = false;
+    std::string said = SaidInAChild(
+        [&] {
+            std::string told;
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) told += std::string(what) + "\n";
+            };
+            setenv("DISPLAY", display.name.c_str(), 1);
+            if (chdir(dir.c_str()) != 0) _exit(1);
+            ChooseBackend(false);
+            Platform().windowScale = 1;
+            WindowHandle window = CreateGameWindow(WindowProc);
+            std::string game = WaitForWindow(display, "Morvelin", 30000);
+            check(!game.empty(), "no game window");
+            Frames frames;
+            auto space = [] { return (Input().KeyBits & KEY_SPACE) != 0; };
+            if (!game.empty()) {
+                X({"xdotool", "windowfocus", "--sync", game});
+                frames.Run(300);
+                // With the focus all along: pressed, triggered, released.
+                X({"xdotool", "keydown", "space"});
+                check(frames.RunUntil(space, 5000), "space never went down");
+                check(frames.Take() & KEY_SPACE, "a press with the focus did not trigger");
+                X({"xdotool", "keyup", "space"});
+                check(frames.RunUntil([&] { return !space(); }, 5000), "a release with the focus was lost");
 
-            // Held as the focus goes, let go elsewhere: still held for the game.
-            X({"xdotool", "keydown", "space"});
-            check(frames.RunUntil(space, 5000), "space never went down again");
-            frames.Take();
-            X({"xdotool", "windowfocus", "--sync", otherWindow});
-            frames.Run(300);
-            check(space(), "the focus going released the key");
-            X({"xdotool", "keyup", "space"});
-            frames.Run(300);
-            check(space(), "a release without the focus reached the game");
-            X({"xdotool", "windowfocus", "--sync", game});
-            frames.Run(300);
-            check(space(), "the focus coming back released the key");
+                // Held as the focus goes, let go elsewhere: still held for the game.
+                X({"xdotool", "keydown", "space"});
+                check(frames.RunUntil(space, 5000), "space never went down again");
+                frames.Take();
+                X({"xdotool", "windowfocus", "--sync", otherWindow});
+                frames.Run(300);
+                check(space(), "the focus going released the key");
+                X({"xdotool", "keyup", "space"});
+                frames.Run(300);
+                check(space(), "a release without the focus reached the game");
+                X({"xdotool", "windowfocus", "--sync", game});
+                frames.Run(300);
+                check(space(), "the focus coming back released the key");
 
-            // Pressed again with the focus: no trigger, the bit was set; released: clear at last.
-            X({"xdotool", "keydown", "space"});
-            frames.Run(300);
-            check(!(frames.Take() & KEY_SPACE), "a key still held for the game triggered");
-            X({"xdotool", "keyup", "space"});
-            check(frames.RunUntil([&] { return !space(); }, 5000), "the release with the focus was lost");
-            X({"xdotool", "keydown", "space"});
-            check(frames.RunUntil(space, 5000), "space never went down at the end");
-            check(frames.Take() & KEY_SPACE, "the next press did not trigger");
-            X({"xdotool", "keyup", "space"});
-            frames.Run(100);
-        }
-        DestroyGameWindow(window);
-        (void)!write(report[1], said.data(), said.size());
-        _exit(0); // no leak report of the system's libraries
-    }
-    close(report[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<size_t>(got));
-    close(report[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                // Pressed again with the focus: no trigger, the bit was set; released: clear at last.
+                X({"xdotool", "keydown", "space"});
+                frames.Run(300);
+                check(!(frames.Take() & KEY_SPACE), "a key still held for the game triggered");
+                X({"xdotool", "keyup", "space"});
+                check(frames.RunUntil([&] { return !space(); }, 5000), "the release with the focus was lost");
+                X({"xdotool", "keydown", "space"});
+                check(frames.RunUntil(space, 5000), "space never went down at the end");
+                check(frames.Take() & KEY_SPACE, "the next press did not trigger");
+                X({"xdotool", "keyup", "space"});
+                frames.Run(100);
+            }
+            DestroyGameWindow(window);
+            return told;
+        },
+        &ended);
+    EXPECT_TRUE(ended);
     EXPECT_EQ(said, "");
 }
 

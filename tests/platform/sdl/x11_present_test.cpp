@@ -155,24 +155,9 @@ TEST(X11Present, EveryWayShowsThePictureExactlyAtEverySize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(report[0]);
-            std::string said = ShowAll(display.name, c.scaling);
-            (void)!write(report[1], said.data(), said.size());
-            _exit(0); // no leak report of the system's libraries
-        }
-        close(report[1]);
-        std::string said;
-        char buffer[512];
-        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, static_cast<size_t>(got));
-        close(report[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        bool ended = false;
+        std::string said = SaidInAChild([&] { return ShowAll(display.name, c.scaling); }, &ended);
+        EXPECT_TRUE(ended);
         EXPECT_EQ(said, "");
     }
     StopXDisplay(&display);
