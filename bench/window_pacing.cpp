@@ -29,6 +29,8 @@
 #include "replay/replay_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -121,6 +124,34 @@ double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     size_t at = static_cast<size_t>(share * double(values.size() - 1) + 0.5);
     return values[std::min(at, values.size() - 1)];
+}
+
+// How the scheduler treats a thread (the game's is its process's first) as its stat says: policy
+// and real-time priority, or the nice of an ordinary turn.
+std::string TurnOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) return "unknown";
+    // After the name in brackets the fields count from the state, field 3.
+    std::istringstream fields(line.substr(close + 2));
+    std::vector<std::string> field(3);
+    for (std::string word; fields >> word;)
+        field.push_back(word);
+    if (field.size() <= 41) return "unknown";
+    int policy = std::atoi(field[41].c_str());
+    if (policy == SCHED_RR || policy == SCHED_FIFO)
+        return std::string(policy == SCHED_RR ? "real-time, round robin" : "real-time, first in first out") +
+               ", priority " + field[40];
+    return "ordinary, nice " + field[19];
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0.0 : sum / double(values.size());
 }
 
 // The peak resident memory of a running process alone, in KiB (VmHWM); the figure of wait4 also
@@ -291,8 +322,8 @@ int Run(const Options& options) {
 
     // Play, and take the processor time of the steady part from /proc: from 1 s in to the end.
     auto sleepUntil = [](long long micros) {
-        long long now = MonotonicMicros();
-        if (micros > now) SleepMillis(int((micros - now) / 1000));
+        timespec at{time_t(micros / 1000000), long(micros % 1000000) * 1000};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
     };
     // First the title as it stands, no key pressed, from 1 s in for IDLE_SECONDS.
     long long idleFrom = firstFrame + 1000000;
@@ -312,19 +343,34 @@ int Run(const Options& options) {
     double serverFrom = CpuSecondsOf(display.server);
     playFrom = MonotonicMicros();
     std::vector<long long> pressedAt; // when each lane key's press was sent
-    for (int step = 0;; ++step) {
+    KeyTyper typer;
+    bool typing = StartKeyTyper(display, &typer);
+    for (int step = 0; typing; ++step) {
         long long at = playFrom + static_cast<long long>(step) * PLAY_STEP_MS * 1000;
         if (at >= playTo) break;
         sleepUntil(at);
         const char* key = PlayCycle[step % (sizeof PlayCycle / sizeof PlayCycle[0])];
-        if (IsLaneKey(key)) pressedAt.push_back(MonotonicMicros());
-        HoldKey(display, key);
+        if (IsLaneKey(key)) {
+            // Each press at its own point of a frame, the points spread evenly over the frame in
+            // turn (steps of the golden ratio), so that a few presses time what presses at any
+            // moment would: the floor of 19.5 ms is their average.
+            std::vector<FrameStamp> shown = ReadFrameLog(log);
+            double point = std::fmod(0.5 + double(pressedAt.size()) * 0.6180339887, 1.0);
+            if (!shown.empty())
+                sleepUntil(shown.back().micros + static_cast<long long>((2.0 + point) * FRAME_MS * 1000));
+        }
+        long long sentAt = 0;
+        typing = TypeKey(&typer, key, 80, &sentAt);
+        if (IsLaneKey(key)) pressedAt.push_back(sentAt);
     }
+    StopKeyTyper(&typer);
+    if (!typing) std::fprintf(stderr, "window_pacing: xdotool stopped taking keys\n");
     sleepUntil(playTo);
     double cpuTo = CpuSecondsOf(game.pid);
     double serverTo = CpuSecondsOf(display.server);
     playTo = MonotonicMicros();
     long peakAloneKib = PeakKibOf(game.pid);
+    std::string turn = TurnOf(game.pid);
     HoldKey(display, "Escape");
     if (!WaitChild(&game, 30000)) {
         std::fprintf(stderr, "window_pacing: ESC did not end the game\n");
@@ -382,9 +428,10 @@ int Run(const Options& options) {
             toDart.push_back(double(stamps[read].micros - pressedAt[i]) / 1000.0);
         }
         std::printf(
-            "key press to the dart's frame  median %.1f ms  p99 %.1f ms  (%zu presses; floor 19.5 ms by "
-            "the game's rule: %.2f)\n",
-            Percentile(toDart, 0.5), Percentile(toDart, 0.99), toDart.size(), Percentile(toDart, 0.5) / 19.5);
+            "key press to the dart's frame  median %.1f ms  mean %.1f ms  p99 %.1f ms  (%zu presses; floor "
+            "19.5 ms by the game's rule: %.2f)\n",
+            Percentile(toDart, 0.5), Mean(toDart), Percentile(toDart, 0.99), toDart.size(),
+            Percentile(toDart, 0.5) / 19.5);
         std::printf(
             "                                   %zu presses sent, %zu read; %ld not read in the first "
             "frame after them\n",
@@ -413,6 +460,7 @@ int Run(const Options& options) {
         idleSpan);
     std::printf("processor time, whole run          %.1f %% of one core (%.2f s user+system in %.2f s)\n",
                 100.0 * cpu / life, cpu, life);
+    std::printf("the game thread's turn in play     %s\n", turn.c_str());
     std::printf("peak memory (resident)             %.1f MiB the game alone, %.1f MiB with its children\n",
                 double(peakAloneKib) / 1024.0, double(game.usage.ru_maxrss) / 1024.0);
     std::printf("process start to first frame      %.1f ms (this run)\n",

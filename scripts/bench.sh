@@ -5,7 +5,8 @@
 #   sh scripts/bench.sh --summary     the summary again, from the figures of the last run
 # With a path, the window figures of that build (an older one, say) are printed beside ours too.
 # Each window run checks that its play threw darts and gives no figures otherwise.
-# Takes about five minutes; the load figures keep every core busy for half a minute.
+# Takes about five minutes (as root three more: an ordinary player's window with and without
+# RealtimeKit); the load figures keep every core busy for half a minute.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-packages.sh cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libxxhash-dev libx11-dev libxext-dev \
@@ -43,6 +44,13 @@ run auto "$bench/window_pacing"
 run opengl "$bench/window_pacing" --renderer opengl
 run load "$bench/window_pacing" --software --load
 run load-opengl "$bench/window_pacing" --renderer opengl --load
+# An ordinary player's window on a machine already busy, with RealtimeKit and without: as root,
+# where the daemons can be started privately (sh scripts/realtimekit-bench.sh).
+if [ -z "$summary_only" ] && [ "$(id -u)" = 0 ] && [ -x /usr/libexec/rtkit-daemon ] && [ -x /usr/lib/polkit-1/polkitd ]; then
+    echo "== sh scripts/realtimekit-bench.sh 20 $out"
+    sh scripts/realtimekit-bench.sh 20 "$out"
+    echo
+fi
 # The page, where the browser tests' tools are (sh scripts/web.sh --test-tools): all of
 # Chromium's processor time beside a bare page drawing the same picture as often, three rounds.
 if [ -z "$summary_only" ] && [ -x /usr/bin/chromium ] && [ -d tests/web/node_modules/playwright-core ]; then
@@ -113,8 +121,12 @@ headlessKib=$(counter match "BM_WholeMatch\/0\/46200" peak_rss_kB | sed 's/k$//'
 echo "kept: peak memory headless $(awk -v k="$headlessKib" 'BEGIN { if (k + 0 > 0) printf "%.1f", k * 1000 / 1024; else printf "-" }') MiB" \
     "(at most 12), in the window $(field software "peak memory" 4) MiB (at most 16);" \
     "start to first frame $(field software "first frame, real window" 8) ms (at most 100)"
-echo "key press to the dart's frame (software): median $(field software "dart's frame" 8) ms, p99 $(field software "dart's frame" 11) ms;" \
-    "every core busy: median $(field load "dart's frame" 8) ms, p99 $(field load "dart's frame" 11) ms (floor 19.5 ms)"
+dart() { # name: median, mean, p99 and the ratio of the median to the floor
+    echo "$(field "$1" "dart's frame" 8) / $(field "$1" "dart's frame" 11) / $(field "$1" "dart's frame" 14) ms" \
+        "($(ratio "$(field "$1" "dart's frame" 8)" 19.5) of the floor)"
+}
+echo "key press to the dart's frame, median / mean / p99 (floor 19.5 ms): software $(dart software);" \
+    "every core busy $(dart load)"
 echo "window: game cpu | X server cpu | interval median / p99 / max | peak RSS | start to first frame"
 echo "  software              $(window software)"
 echo "  plain SDL program     $(window plain)"
@@ -123,6 +135,13 @@ echo "  auto                  $(window auto)"
 echo "  opengl (SDL's)        $(window opengl)"
 echo "  software, every core busy  $(window load)"
 echo "  opengl, every core busy    $(window load-opengl)"
+if [ -f "$out/ordinary-cpu.txt" ]; then
+    echo "an ordinary player, every core busy and stress-ng --cpu $(nproc) beside (targets: p99 at most 16 ms, max 26 ms):"
+    echo "  with RealtimeKit           $(window realtimekit-cpu); dart $(dart realtimekit-cpu)"
+    echo "  without                    $(window ordinary-cpu); dart $(dart ordinary-cpu)"
+    echo "  with RealtimeKit, --io 4 --vm 2 besides  $(window realtimekit-io)"
+    echo "  without, --io 4 --vm 2 besides           $(window ordinary-io)"
+fi
 if [ -n "$other" ]; then
     echo "  other build, software  $(window other-software)"
     echo "  other build, auto      $(window other-auto)"

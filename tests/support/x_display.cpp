@@ -134,6 +134,46 @@ bool HoldKey(const XDisplay& display, const std::string& keysym, int holdMs) {
     return RunOnDisplay(display, {"xdotool", "keyup", keysym}) == 0;
 }
 
+bool StartKeyTyper(const XDisplay& display, KeyTyper* typer) {
+    std::string xdotool = FindProgram("xdotool");
+    int fds[2];
+    if (xdotool.empty() || pipe2(fds, O_CLOEXEC) != 0) return false;
+    signal(SIGPIPE, SIG_IGN); // a typer that died fails the write instead of ending the caller
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0); // dup2 clears close-on-exec on the copy
+        setenv("DISPLAY", display.name.c_str(), 1);
+        execl(xdotool.c_str(), "xdotool", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    if (pid < 0) {
+        close(fds[1]);
+        return false;
+    }
+    typer->tool = Child{};
+    typer->tool.pid = pid;
+    typer->commands = fds[1];
+    return true;
+}
+
+bool TypeKey(KeyTyper* typer, const std::string& keysym, int holdMs, long long* sentAt) {
+    auto send = [typer](const std::string& line) {
+        return write(typer->commands, line.data(), line.size()) == ssize_t(line.size());
+    };
+    if (sentAt) *sentAt = MonotonicMicros();
+    if (!send("keydown " + keysym + "\n")) return false;
+    SleepMillis(holdMs);
+    return send("keyup " + keysym + "\n");
+}
+
+void StopKeyTyper(KeyTyper* typer) {
+    if (typer->commands < 0) return;
+    close(typer->commands); // the end of its script
+    typer->commands = -1;
+    if (!WaitChild(&typer->tool, 5000)) KillChild(&typer->tool);
+}
+
 bool TakeScreenshot(const XDisplay& display, const std::string& path) {
     return RunOnDisplay(display, {"import", "-window", "root", path}) == 0;
 }

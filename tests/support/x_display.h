@@ -38,6 +38,18 @@ bool GetWindowGeometry(const XDisplay& display, const std::string& window, Windo
 
 // A key held for `holdMs` and released: the game sees a press only if it lasts over a frame.
 bool HoldKey(const XDisplay& display, const std::string& keysym, int holdMs = 80);
+
+// One xdotool that stays and reads its commands as they come: a key sent through it reaches the
+// X server without a program's start in between (some 2 ms on a quiet machine, far more under
+// load), so that a press can be timed from the moment it is sent.
+struct KeyTyper {
+    Child tool;
+    int commands = -1; // the writing end of the tool's standard input
+};
+bool StartKeyTyper(const XDisplay& display, KeyTyper* typer);
+// As HoldKey, through the typer; *sentAt (if given) is the monotonic time the press was handed over.
+bool TypeKey(KeyTyper* typer, const std::string& keysym, int holdMs = 80, long long* sentAt = nullptr);
+void StopKeyTyper(KeyTyper* typer);
 // The whole screen as a PNG file.
 bool TakeScreenshot(const XDisplay& display, const std::string& path);
 
