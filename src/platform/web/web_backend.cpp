@@ -33,7 +33,8 @@ void morvelin_web_sleep(int ms); // gives the page to the browser for about ms m
 // Gives the page to the browser until its clock (performance.now()) reaches `at`: one timer.
 void morvelin_web_sleep_until(double at);
 int morvelin_web_open_screen(); // 0: the page has no canvas to draw on
-void morvelin_web_show(const uint8_t* rgba, int isFrame);
+// `changed` 0: the picture is the one the canvas holds already.
+void morvelin_web_show(const uint8_t* rgba, int isFrame, int changed);
 void morvelin_web_hide_pointer();
 void morvelin_web_closed();
 void morvelin_web_file_stored(const char* name);
@@ -69,6 +70,8 @@ struct WebState {
 WebState Web;
 
 // A pixel a word, through the palette turned into the canvas's words once (wasm is little-endian).
+// A picture the canvas already holds is not put again: the title stands still for long stretches,
+// and every put costs the browser a drawing and a compositing besides.
 void Draw(int isFrame) {
     if (!Web.screenOpen) return;
     uint32_t words[256];
@@ -76,9 +79,13 @@ void Draw(int isFrame) {
         const PaletteEntry& c = Web.palette[i];
         words[i] = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16 | 0xFF000000u;
     }
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
-        Web.rgba[i] = words[Web.shown[i]];
-    morvelin_web_show(reinterpret_cast<const uint8_t*>(Web.rgba), isFrame);
+    uint32_t differs = 0;
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+        uint32_t word = words[Web.shown[i]];
+        differs |= word ^ Web.rgba[i];
+        Web.rgba[i] = word;
+    }
+    morvelin_web_show(reinterpret_cast<const uint8_t*>(Web.rgba), isFrame, differs != 0);
 }
 
 // Keys by their place on the keyboard, as the native game takes scancodes. The keypad counts only

@@ -102,19 +102,27 @@ mergeInto(LibraryManager.library, {
     web.context = web.canvas.getContext('2d', {alpha: false});
     if (!web.context) return 0;
     web.image = null;
+    // A canvas the browser took away (a hidden page short of memory) comes back blank.
+    web.blank = false;
+    if (web.restored) web.canvas.removeEventListener('contextrestored', web.restored);
+    web.restored = function() { web.blank = true; };
+    web.canvas.addEventListener('contextrestored', web.restored);
     return 1;
   },
 
   morvelin_web_show__deps: ['$MorvelinWeb'],
-  morvelin_web_show: function(rgba, isFrame) {
+  morvelin_web_show: function(rgba, isFrame, changed) {
     var web = MorvelinWeb;
     if (!web.context) return;
-    // The picture straight from the wasm memory, seen anew once the memory has grown.
+    // The picture straight from the wasm memory, seen anew once the memory has grown. The first
+    // picture, and the first after the browser gave the canvas back blank, is put whatever it is.
     if (!web.image || web.image.data.buffer !== HEAPU8.buffer || web.imageAt !== rgba) {
       web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 240 * 4), 320, 240);
       web.imageAt = rgba;
+      changed = 1;
     }
-    web.context.putImageData(web.image, 0, 0);
+    if (changed || web.blank) web.context.putImageData(web.image, 0, 0);
+    web.blank = false;
     if (Module['morvelinFrame']) Module['morvelinFrame'](web.context, isFrame != 0);
   },
 
@@ -130,6 +138,8 @@ mergeInto(LibraryManager.library, {
     var web = MorvelinWeb;
     if (web.fullScreenWatch) document.removeEventListener('fullscreenchange', web.fullScreenWatch);
     web.fullScreenWatch = null;
+    if (web.canvas && web.restored) web.canvas.removeEventListener('contextrestored', web.restored);
+    web.restored = null;
     if (Module['morvelinClosed']) Module['morvelinClosed']();
   },
 
