@@ -23,10 +23,7 @@
 #include "support/sound_match.h"
 #include "support/x_display.h"
 
-#include "platform/game_keys.h"
-#include "platform/input_events.h"
-#include "replay/replay_cursor.h"
-#include "replay/replay_reader.h"
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,10 +123,10 @@ double Percentile(std::vector<double> values, double share) {
     return values[std::min(at, values.size() - 1)];
 }
 
-// How the scheduler treats a thread (the game's is its process's first) as its stat says: policy
-// and real-time priority, or the nice of an ordinary turn.
-std::string TurnOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// How the scheduler treats a thread, as its stat says: policy and real-time priority, or the nice
+// of an ordinary turn.
+std::string TurnOf(const std::string& statPath) {
+    std::ifstream in(statPath);
     std::string line;
     std::getline(in, line);
     size_t close = line.rfind(')');
@@ -145,6 +142,21 @@ std::string TurnOf(pid_t pid) {
         return std::string(policy == SCHED_RR ? "real-time, round robin" : "real-time, first in first out") +
                ", priority " + field[40];
     return "ordinary, nice " + field[19];
+}
+
+// The game thread's turn (its process's first thread), and its other threads' by name.
+std::string TurnsOf(pid_t pid) {
+    std::string proc = "/proc/" + std::to_string(pid);
+    std::string turns = TurnOf(proc + "/stat");
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ignored)) {
+        if (task.path().filename() == std::to_string(pid)) continue;
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        turns += "; " + name + ": " + TurnOf(task.path() / "stat");
+    }
+    return turns;
 }
 
 double Mean(const std::vector<double>& values) {
@@ -241,8 +253,9 @@ const char* const PlayCycle[] = {"space", "1", "2", "3", "space", "space"};
 long DartsThrown(const std::string& exe, const std::string& dir, const std::string& replay) {
     Child check;
     std::string wave = dir + "/play.wav";
-    if (!StartChild(exe, {"--headless", "--replay", replay, "--audio", wave}, dir, {}, dir + "/check.txt",
-                    dir + "/check-err.txt", &check))
+    if (!StartChild(exe,
+                    {"--headless", "--replay", replay, "--audio", wave, "--report", dir + "/report.json"},
+                    dir, {}, dir + "/check.txt", dir + "/check-err.txt", &check))
         return -1;
     if (!WaitChild(&check, 120000)) KillChild(&check);
     PcmRecording recording = ReadRecording(wave);
@@ -252,29 +265,22 @@ long DartsThrown(const std::string& exe, const std::string& dir, const std::stri
     TrackSpectrum spectrum = SpectrumOf(track, foul.size());
     return long(FindOnsets(spectrum, foul, 0.6, 0, track.Frames()).size());
 }
-// The frame that read each press of a lane's key, from the play's recording. The recording keeps
-// no frame bounds for its pumps, but the frame wait pumps twice a frame after the frame is handed
-// over (once at once, once after its sleep): pumps 2N-1 and 2N follow frame N, and frame N+1 reads
-// what they took. Empty when the pumps are not twice the frames (a frame too late to sleep).
-std::vector<long> LaneReadFrames(const std::string& replay) {
-    std::vector<long> frames;
-    ReplayData data;
-    std::string error;
-    if (ReadReplayFile(replay.c_str(), &data, &error) == ReplayLoad::Damaged) return frames;
-    ReplayCursor cursor;
-    ReplayCursorStart(&cursor, &data);
-    int count = 0;
-    long pump = 1;
-    for (; ReplayNextPump(&cursor, &count); ++pump)
-        for (int i = 0; i < count; ++i) {
-            uint32_t kind = 0, key = 0;
-            if (!ReplayNextMessage(&cursor, &kind, &key)) return {};
-            bool lane = key == uint32_t(GameKey::Pad1) || key == uint32_t(GameKey::Pad2) ||
-                        key == uint32_t(GameKey::Pad3);
-            if (lane && kind == uint32_t(InputKind::KeyDown)) frames.push_back((pump + 1) / 2 + 1);
-        }
-    if (pump - 1 != 2 * long(data.frames)) return {};
-    return frames;
+// Each dart the play threw, in order: its lane (1 to 3) and the frame whose play took the key,
+// from the report of the recording's playback (the key was read by the frame wait's pumps after
+// the frame before; the dart shows in the frame after). Empty without a report.
+struct Thrown {
+    int lane;
+    long keyFrame;
+};
+std::vector<Thrown> ThrowsOf(const std::string& reportPath) {
+    std::vector<Thrown> throws;
+    std::ifstream in(reportPath);
+    nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    if (report.is_discarded() || !report.contains("matches")) return throws;
+    for (const nlohmann::json& match : report["matches"])
+        for (const nlohmann::json& dart : match["throws"])
+            throws.push_back(Thrown{dart["lane"].get<int>(), dart["key_frame"].get<long>()});
+    return throws;
 }
 
 bool IsLaneKey(const char* keysym) {
@@ -342,7 +348,11 @@ int Run(const Options& options) {
     double cpuFrom = CpuSecondsOf(game.pid);
     double serverFrom = CpuSecondsOf(display.server);
     playFrom = MonotonicMicros();
-    std::vector<long long> pressedAt; // when each lane key's press was sent
+    struct Press {
+        int lane;
+        long long sentAt; // the monotonic time it was handed to xdotool
+    };
+    std::vector<Press> presses;
     KeyTyper typer;
     bool typing = StartKeyTyper(display, &typer);
     for (int step = 0; typing; ++step) {
@@ -355,13 +365,13 @@ int Run(const Options& options) {
             // turn (steps of the golden ratio), so that a few presses time what presses at any
             // moment would: the floor of 19.5 ms is their average.
             std::vector<FrameStamp> shown = ReadFrameLog(log);
-            double point = std::fmod(0.5 + double(pressedAt.size()) * 0.6180339887, 1.0);
+            double point = std::fmod(0.5 + double(presses.size()) * 0.6180339887, 1.0);
             if (!shown.empty())
                 sleepUntil(shown.back().micros + static_cast<long long>((2.0 + point) * FRAME_MS * 1000));
         }
         long long sentAt = 0;
         typing = TypeKey(&typer, key, 80, &sentAt);
-        if (IsLaneKey(key)) pressedAt.push_back(sentAt);
+        if (IsLaneKey(key)) presses.push_back(Press{key[0] - '0', sentAt});
     }
     StopKeyTyper(&typer);
     if (!typing) std::fprintf(stderr, "window_pacing: xdotool stopped taking keys\n");
@@ -370,7 +380,7 @@ int Run(const Options& options) {
     double serverTo = CpuSecondsOf(display.server);
     playTo = MonotonicMicros();
     long peakAloneKib = PeakKibOf(game.pid);
-    std::string turn = TurnOf(game.pid);
+    std::string turn = TurnsOf(game.pid);
     HoldKey(display, "Escape");
     if (!WaitChild(&game, 30000)) {
         std::fprintf(stderr, "window_pacing: ESC did not end the game\n");
@@ -417,25 +427,40 @@ int Run(const Options& options) {
             "darts thrown before GO             %ld (their sounds in the play's recording, played back)\n",
             darts);
     if (!options.plain) {
-        // The dart shows in the frame after the one whose pump read the key.
-        std::vector<long> readIn = LaneReadFrames(replay);
+        // Each dart to the last press of its lane sent before the frame that took it was handed
+        // over: the key was read after the frame before, and the dart shows in the frame after.
+        std::vector<Thrown> throws = ThrowsOf(dir + "/report.json");
         std::vector<double> toDart;
-        long late = 0; // reads not in the first frame handed over after the press
-        for (size_t i = 0; i < readIn.size() && i < pressedAt.size(); ++i) {
-            size_t read = size_t(readIn[i]);
-            if (read < 2 || read >= stamps.size()) continue;
-            if (stamps[read - 1].micros < pressedAt[i] || stamps[read - 2].micros > pressedAt[i]) ++late;
-            toDart.push_back(double(stamps[read].micros - pressedAt[i]) / 1000.0);
+        std::vector<bool> used(presses.size(), false);
+        long late = 0; // presses sent before the frame whose wait should have read them
+        for (const Thrown& dart : throws) {
+            size_t taken = size_t(dart.keyFrame); // line K of the log, at index K - 1
+            if (taken < 2 || taken >= stamps.size()) continue;
+            long found = -1;
+            for (size_t p = 0; p < presses.size(); ++p)
+                if (presses[p].lane == dart.lane && presses[p].sentAt < stamps[taken - 1].micros)
+                    found = long(p);
+            if (found < 0 || used[size_t(found)] ||
+                stamps[taken - 1].micros - presses[size_t(found)].sentAt > PLAY_STEP_MS * 1000LL)
+                continue;
+            used[size_t(found)] = true;
+            const Press& press = presses[size_t(found)];
+            if (stamps[taken - 2].micros > press.sentAt) ++late;
+            toDart.push_back(double(stamps[taken].micros - press.sentAt) / 1000.0);
         }
+        if (toDart.empty())
+            std::printf("key press to the dart's frame  no figure (%zu presses sent, %zu darts)\n",
+                        presses.size(), throws.size());
+        else
+            std::printf("key press to the dart's frame  median %.1f ms  mean %.1f ms  p99 %.1f ms  (%zu "
+                        "presses; floor "
+                        "19.5 ms by the game's rule: %.2f)\n",
+                        Percentile(toDart, 0.5), Mean(toDart), Percentile(toDart, 0.99), toDart.size(),
+                        Percentile(toDart, 0.5) / 19.5);
         std::printf(
-            "key press to the dart's frame  median %.1f ms  mean %.1f ms  p99 %.1f ms  (%zu presses; floor "
-            "19.5 ms by the game's rule: %.2f)\n",
-            Percentile(toDart, 0.5), Mean(toDart), Percentile(toDart, 0.99), toDart.size(),
-            Percentile(toDart, 0.5) / 19.5);
-        std::printf(
-            "                                   %zu presses sent, %zu read; %ld not read in the first "
-            "frame after them\n",
-            pressedAt.size(), readIn.size(), late);
+            "                                   %zu presses sent, %zu darts; %ld not read in the wait after "
+            "the frame they came in\n",
+            presses.size(), throws.size(), late);
     }
     std::printf("frames shown                       %zu in %.2f s (%.1f per second)\n", stamps.size(), span,
                 span > 0 ? double(stamps.size() - 1) / span : 0.0);

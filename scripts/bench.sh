@@ -122,6 +122,10 @@ echo "kept: peak memory headless $(awk -v k="$headlessKib" 'BEGIN { if (k + 0 > 
     "(at most 12), in the window $(field software "peak memory" 4) MiB (at most 16);" \
     "start to first frame $(field software "first frame, real window" 8) ms (at most 100)"
 dart() { # name: median, mean, p99 and the ratio of the median to the floor
+    if [ "$(field "$1" "dart's frame" 7)" != median ]; then
+        echo "no figure"
+        return
+    fi
     echo "$(field "$1" "dart's frame" 8) / $(field "$1" "dart's frame" 11) / $(field "$1" "dart's frame" 14) ms" \
         "($(ratio "$(field "$1" "dart's frame" 8)" 19.5) of the floor)"
 }
