@@ -1,8 +1,9 @@
 // What recording costs a frame: the digest of the picture shown (each version's, side by side:
 // 1 the four-lane multiply hash, 2 XXH3, which new recordings take) and the notes of one frame's
-// readings as the frame wait makes them (the music's and the frame's clock readings, 13 turns of
-// pump and clock), with a flush every 77 frames (a second), into a file. Reported per frame, as
-// bytes a second of the digest and as a share of the 13 ms frame.
+// readings as the frame wait makes them (the music's and the frame's clock readings, then turns
+// of pump and clock: 13 headless, where the clock moves 1 ms a turn, 2 in the window, a pump at
+// once and one after the sleep), with a flush every 77 frames (a second), into a file. Reported
+// per frame, as bytes a second of the digest and as a share of the 13 ms frame.
 #include "replay/replay_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@ void BM_PictureDigest(benchmark::State& state) {
 BENCHMARK(BM_PictureDigest)->Arg(1)->Arg(2);
 
 void BM_RecordOneFrame(benchmark::State& state) {
+    const int turns = int(state.range(0));
     std::vector<uint8_t> indices = Picture(), palette(1024, 40);
     FILE* file = std::tmpfile();
     ReplayWriter* w = ReplayWriterOpen(fileno(file), 64u << 20);
@@ -54,7 +56,7 @@ void BM_RecordOneFrame(benchmark::State& state) {
         indices[frame % indices.size()] ^= 1; // every picture a new one
         ReplayNoteFrame(w, PictureDigest(REPLAY_FORMAT_VERSION, indices.data(), indices.size(),
                                          palette.data(), palette.size()));
-        for (int turn = 0; turn < 13; ++turn) {
+        for (int turn = 0; turn < turns; ++turn) {
             ReplayNotePump(w, nullptr, nullptr, 0);
             ReplayNoteClock(w, ++clock);
         }
@@ -64,6 +66,6 @@ void BM_RecordOneFrame(benchmark::State& state) {
     ReplayWriterClose(w, ReplayRecord{});
     std::fclose(file);
 }
-BENCHMARK(BM_RecordOneFrame);
+BENCHMARK(BM_RecordOneFrame)->Arg(13)->Arg(2);
 
 } // namespace

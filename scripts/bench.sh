@@ -99,9 +99,11 @@ session=$(counter match "BM_WholeMatch\/0\/46200" cpu_us_per_frame)
 echo "headless frame (10-minute session: play, drawing, digest)  $session us; a full screen cleared and copied (memset + memcpy)" \
     "$(awk -v f="$floor" 'BEGIN { printf "%.1f", f / 1000 }') us: $(ratio "$session" "$(awk -v f="$floor" 'BEGIN { print f / 1000 }')") times"
 digest=$(ns journal "BM_PictureDigest\/2")
-record=$(ns journal "BM_RecordOneFrame")
+record=$(ns journal "BM_RecordOneFrame\/13")
+recordWindow=$(ns journal "BM_RecordOneFrame\/2")
 echo "picture digest (version 1 / 2)       $(ns journal "BM_PictureDigest\/1") / $digest ns"
-echo "recording a frame                    $record ns, $(ratio "$record" "$digest") times the digest it includes (target at most 3000 ns)"
+echo "recording a frame                    $record ns headless, $recordWindow ns in the window;" \
+    "$(ratio "$record" "$digest") and $(ratio "$recordWindow" "$digest") times the digest they include (target at most 3000 ns)"
 grep -A7 "^ours against SDL" "$out/draw.txt"
 plainCpu=$(field plain "steady play" 5)
 echo "window, software: game cpu $(field software "steady play" 5) %, a plain SDL program's $plainCpu %:" \
