@@ -94,12 +94,13 @@ pacing() { # name, label, buses yes/no, stress-ng arguments...
     beside=$!
     sleep 1
     echo "== $label: window_pacing --software --load as nobody, stress-ng $* beside"
+    # From nobody's own directory: the load's stress-ng wants to write where it starts.
     if [ "$buses" = yes ]; then
-        as_nobody env DBUS_SESSION_BUS_ADDRESS="$session" prlimit --rtprio=0 \
-            build-bench/bench/window_pacing --software --load --seconds "$seconds" --starts 1 >"$run/out.txt" || true
+        (cd "$run/home" && as_nobody env DBUS_SESSION_BUS_ADDRESS="$session" prlimit --rtprio=0 \
+            "$pacing" --software --load --seconds "$seconds" --starts 1 >"$run/out.txt") || true
     else
-        as_nobody env -u DBUS_SYSTEM_BUS_ADDRESS prlimit --rtprio=0 \
-            build-bench/bench/window_pacing --software --load --seconds "$seconds" --starts 1 >"$run/out.txt" || true
+        (cd "$run/home" && as_nobody env -u DBUS_SYSTEM_BUS_ADDRESS prlimit --rtprio=0 \
+            "$pacing" --software --load --seconds "$seconds" --starts 1 >"$run/out.txt") || true
     fi
     cat "$run/out.txt"
     [ -z "$keep" ] || cp "$run/out.txt" "$keep/$name.txt"
@@ -107,6 +108,7 @@ pacing() { # name, label, buses yes/no, stress-ng arguments...
     wait "$beside" 2>/dev/null || true
     echo
 }
+pacing="$(pwd)/build-bench/bench/window_pacing"
 cores=$(nproc)
 pacing realtimekit-cpu "RealtimeKit" yes --cpu "$cores"
 pacing ordinary-cpu "no RealtimeKit" no --cpu "$cores"

@@ -7,7 +7,7 @@
 #include "platform/run_options.h"
 #include "platform/window.h"
 #include "replay/replay_cursor.h"
-#include "replay/replay_writer.h"
+#include "support/crafted_replay.h"
 #include "support/game_child.h"
 #include "support/match_script.h"
 #include "support/run_game_process.h"
@@ -70,52 +70,6 @@ std::vector<uint32_t> Digests(const ReplayData& data) {
     for (uint32_t digest; ReplayNextFrame(&cursor, &digest);)
         digests.push_back(digest);
     return digests;
-}
-
-// A replay written again with its pumps changed: every reading as it was, in one stretch.
-std::string Rewrite(const ReplayData& data,
-                    const std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& pumps) {
-    FILE* file = std::tmpfile();
-    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
-    ReplayWriterStart(w, data.start);
-    ReplayCursor cursor;
-    ReplayCursorStart(&cursor, &data);
-    for (uint32_t clock; ReplayNextClock(&cursor, &clock);)
-        ReplayNoteClock(w, clock);
-    for (int seconds; ReplayNextSeconds(&cursor, &seconds);)
-        ReplayNoteSeconds(w, seconds);
-    for (uint32_t digest; ReplayNextFrame(&cursor, &digest);)
-        ReplayNoteFrame(w, digest);
-    for (const auto& pump : pumps) {
-        std::vector<uint32_t> messages, params;
-        for (const auto& [message, param] : pump) {
-            messages.push_back(message);
-            params.push_back(param);
-        }
-        ReplayNotePump(w, messages.data(), params.data(), int(messages.size()));
-    }
-    ReplayWriterClose(w, data.end);
-    std::string bytes;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        bytes.push_back(char(c));
-    std::fclose(file);
-    return bytes;
-}
-
-std::vector<std::vector<std::pair<uint32_t, uint32_t>>> Pumps(const ReplayData& data) {
-    ReplayCursor cursor;
-    ReplayCursorStart(&cursor, &data);
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> pumps;
-    for (int count; ReplayNextPump(&cursor, &count);) {
-        pumps.emplace_back();
-        for (int i = 0; i < count; ++i) {
-            uint32_t message = 0, param = 0;
-            EXPECT_TRUE(ReplayNextMessage(&cursor, &message, &param));
-            pumps.back().emplace_back(message, param);
-        }
-    }
-    return pumps;
 }
 
 class ReplayE2eTest : public ::testing::Test {
@@ -216,7 +170,7 @@ TEST_F(ReplayE2eTest, TheBestMatchsReplayIsKeptAndVerifies) {
 TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers) {
     ASSERT_EQ(Record().exitStatus, 0) << run.err;
     ReplayData data = Load(recorded.path + "/match.replay");
-    auto pumps = Pumps(data);
+    auto pumps = PumpsOf(data);
     // Headless, a frame's wait is 13 pumps; the key goes down in the first pump after the flip.
     constexpr uint32_t KEYDOWN = uint32_t(InputKind::KeyDown), NUMPAD1 = uint32_t(GameKey::Pad1);
     size_t found = pumps.size();
@@ -232,7 +186,7 @@ TEST_F(ReplayE2eTest, AMessageMovedByOneFrameDivergesWhereThePictureFirstDiffers
     from.erase(key);
 
     RunDir early;
-    WriteFile(early.path + "/moved.replay", Rewrite(data, moved));
+    WriteFile(early.path + "/moved.replay", Rewritten(data, {.pumps = &moved}));
     WriteFile(early.path + "/Morvelin.sqm", Music());
     std::string script = match.script;
     std::string wanted = std::to_string(match.catchFrame) + " tap kp1\n";
@@ -282,7 +236,7 @@ TEST_F(ReplayE2eTest, EachInputEventIsRecordedOnce) {
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(run.err.find("input events in one frame"), std::string::npos) << run.err;
         size_t messages = 0;
-        for (const auto& pump : Pumps(Load(dir.path + "/run.replay")))
+        for (const auto& pump : PumpsOf(Load(dir.path + "/run.replay")))
             messages += pump.size();
         EXPECT_EQ(messages, c.events);
         GameRun played = RunGameProcess(dir.path, {"--headless", "--replay", "run.replay"});
@@ -309,7 +263,7 @@ TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
     changed[bytes.size() / 2] = char(changed[bytes.size() / 2] ^ 0x10);
     // Whole and sound as a file, but with an input event no game key makes.
     ReplayData data = Load(recorded.path + "/match.replay");
-    auto pumps = Pumps(data);
+    auto pumps = PumpsOf(data);
     pumps[100].emplace_back(uint32_t(InputKind::KeyDown), 200u);
     struct Case {
         const char* name;
@@ -321,7 +275,8 @@ TEST_F(ReplayE2eTest, ADamagedOrTruncatedReplayIsRefusedWithThePlace) {
         {"changed", changed, "byte"},
         {"not a replay", "MorBest", "first line (byte 0)"},
         {"a later version", "MORVELIN-REPLAY 9\n", "version \"9\""},
-        {"an unknown key", Rewrite(data, pumps), "input event 1 is none this game knows (kind 0, key 200)"},
+        {"an unknown key", Rewritten(data, {.pumps = &pumps}),
+         "input event 1 is none this game knows (kind 0, key 200)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

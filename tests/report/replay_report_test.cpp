@@ -1,8 +1,8 @@
 // The report of a replay (--report), from the real program: a scripted match recorded and
 // reported dart by dart; the same replay verified, damaged, made to diverge and cut short; the
 // version 1.0.0 fixture; and reports that cannot be written.
-#include "replay/replay_cursor.h"
-#include "replay/replay_writer.h"
+#include "replay/replay_reader.h"
+#include "support/crafted_replay.h"
 #include "support/match_script.h"
 #include "support/run_game_process.h"
 
@@ -30,44 +30,6 @@ ReplayData Load(const std::string& bytes) {
     ReplayLoad load = ReadReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &data, &error);
     EXPECT_EQ(load, ReplayLoad::Whole) << error;
     return data;
-}
-
-// The recording's readings written again in one stretch, without its best marks: its pictures up
-// to frame `frames`, the digest of frame `changed` (0: none) altered; whole with its end record,
-// or stopping at a flush, as a killed run's file does.
-std::string Rewritten(const ReplayData& data, uint32_t frames, uint32_t changed, bool whole) {
-    FILE* file = std::tmpfile();
-    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
-    ReplayWriterStart(w, data.start);
-    ReplayCursor cursor;
-    ReplayCursorStart(&cursor, &data);
-    for (uint32_t clock; ReplayNextClock(&cursor, &clock);)
-        ReplayNoteClock(w, clock);
-    for (int seconds; ReplayNextSeconds(&cursor, &seconds);)
-        ReplayNoteSeconds(w, seconds);
-    uint32_t digest = 0;
-    for (uint32_t frame = 1; frame <= frames && ReplayNextFrame(&cursor, &digest); ++frame)
-        ReplayNoteFrame(w, frame == changed ? digest ^ 1u : digest);
-    std::vector<uint32_t> messages, params;
-    for (int count; ReplayNextPump(&cursor, &count);) {
-        messages.assign(size_t(count), 0);
-        params.assign(size_t(count), 0);
-        for (int i = 0; i < count; ++i)
-            EXPECT_TRUE(ReplayNextMessage(&cursor, &messages[size_t(i)], &params[size_t(i)]));
-        ReplayNotePump(w, messages.data(), params.data(), count);
-    }
-    if (whole) {
-        ReplayWriterClose(w, data.end);
-    } else {
-        ReplayFlush(w);
-        ReplayWriterAbandon(w);
-    }
-    std::string bytes;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        bytes.push_back(char(c));
-    std::fclose(file);
-    return bytes;
 }
 
 // The report on standard output, which must hold that and nothing else.
@@ -197,10 +159,10 @@ TEST_F(ReplayReportTest, EachWayAReplayEndsIsReported) {
         {"verified", replay, 0, nullptr, "", -1, false, int(frames)},
         {"damaged", changed, 2, "damaged", "byte", -1, true, 0},
         {"not a replay", "MorBest", 2, "damaged", "first line (byte 0)", -1, true, 0},
-        {"diverging", Rewritten(data, frames, early, true), 3, "diverges", "the picture differs", int(early),
-         false, int(early)},
-        {"cut short", Rewritten(data, early, 0, false), 4, "cut_short", "(cut short)", int(early), false,
-         int(early)},
+        {"diverging", Rewritten(data, {.frames = frames, .changedFrame = early}), 3, "diverges",
+         "the picture differs", int(early), false, int(early)},
+        {"cut short", Rewritten(data, {.frames = early, .whole = false}), 4, "cut_short", "(cut short)",
+         int(early), false, int(early)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,7 @@
 #include "scores_server.h"
 
-#include "replay/replay_cursor.h"
 #include "replay/replay_reader.h"
-#include "replay/replay_writer.h"
+#include "support/crafted_replay.h"
 #include "support/run_game_process.h"
 #include "support/temp_dir.h"
 
@@ -221,42 +220,10 @@ std::string Rewritten(const std::string& bytes, const std::string& version, uint
     if (ReadReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &data, &error) !=
         ReplayLoad::Whole)
         return "";
-    FILE* file = std::tmpfile();
-    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
-    ReplayStart start = data.start;
-    if (!version.empty()) start.version = version;
-    ReplayWriterStart(w, start);
-    ReplayCursor cursor;
-    ReplayCursorStart(&cursor, &data);
-    // Headless, a frame's first reading repeats the last of the frame before: from there on every
-    // reading is later by the delay added so far.
-    uint32_t last = 0, delay = 0;
-    bool first = true;
-    for (uint32_t clock; ReplayNextClock(&cursor, &clock);) {
-        if (!first && clock == last) delay += slowMs;
-        first = false;
-        last = clock;
-        ReplayNoteClock(w, clock + delay);
-    }
-    for (int seconds; ReplayNextSeconds(&cursor, &seconds);)
-        ReplayNoteSeconds(w, seconds);
-    for (uint32_t digest; ReplayNextFrame(&cursor, &digest);)
-        ReplayNoteFrame(w, digest);
-    std::vector<uint32_t> messages, params;
-    for (int count; ReplayNextPump(&cursor, &count);) {
-        messages.assign(size_t(count), 0);
-        params.assign(size_t(count), 0);
-        for (int i = 0; i < count; ++i)
-            ReplayNextMessage(&cursor, &messages[size_t(i)], &params[size_t(i)]);
-        ReplayNotePump(w, messages.data(), params.data(), count);
-    }
-    ReplayWriterClose(w, data.end);
-    std::string rewritten;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        rewritten.push_back(char(c));
-    std::fclose(file);
-    return rewritten;
+    ReplayEdits edits;
+    edits.version = version;
+    edits.slowMs = slowMs;
+    return Rewritten(data, edits);
 }
 
 TestBoard::TestBoard(std::vector<std::string> args) : dir(MakeTempDir()) {

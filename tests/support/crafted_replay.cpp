@@ -1,6 +1,8 @@
 #include "support/crafted_replay.h"
 
+#include "replay/replay_cursor.h"
 #include "replay/replay_reader.h"
+#include "replay/replay_writer.h"
 #include "support/run_game_process.h"
 #include "support/temp_dir.h"
 
@@ -96,4 +98,65 @@ std::string Clock(std::initializer_list<uint64_t> tokens, int repeatLast) {
     for (int i = 1; i < repeatLast; ++i)
         Varint(&stream, last);
     return stream;
+}
+
+std::string Rewritten(const ReplayData& data, const ReplayEdits& edits) {
+    FILE* file = std::tmpfile();
+    ReplayWriter* w = ReplayWriterOpen(fileno(file), 0);
+    ReplayStart start = data.start;
+    if (!edits.version.empty()) start.version = edits.version;
+    ReplayWriterStart(w, start);
+    ReplayCursor cursor;
+    ReplayCursorStart(&cursor, &data);
+    // Headless, a frame's first reading repeats the last of the frame before: from there on every
+    // reading is later by the delay added so far.
+    uint32_t last = 0, delay = 0;
+    bool first = true;
+    for (uint32_t clock; ReplayNextClock(&cursor, &clock);) {
+        if (!first && clock == last) delay += edits.slowMs;
+        first = false;
+        last = clock;
+        ReplayNoteClock(w, clock + delay);
+    }
+    for (int seconds; ReplayNextSeconds(&cursor, &seconds);)
+        ReplayNoteSeconds(w, seconds);
+    uint32_t digest = 0;
+    for (uint32_t frame = 1; frame <= edits.frames && ReplayNextFrame(&cursor, &digest); ++frame)
+        ReplayNoteFrame(w, frame == edits.changedFrame ? digest ^ 1u : digest);
+    ReplayPumps pumps = edits.pumps ? *edits.pumps : PumpsOf(data);
+    for (const auto& pump : pumps) {
+        std::vector<uint32_t> messages, params;
+        for (const auto& [message, param] : pump) {
+            messages.push_back(message);
+            params.push_back(param);
+        }
+        ReplayNotePump(w, messages.data(), params.data(), int(messages.size()));
+    }
+    if (edits.whole) {
+        ReplayWriterClose(w, data.end);
+    } else {
+        ReplayFlush(w);
+        ReplayWriterAbandon(w);
+    }
+    std::string bytes;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        bytes.push_back(char(c));
+    std::fclose(file);
+    return bytes;
+}
+
+ReplayPumps PumpsOf(const ReplayData& data) {
+    ReplayCursor cursor;
+    ReplayCursorStart(&cursor, &data);
+    ReplayPumps pumps;
+    for (int count; ReplayNextPump(&cursor, &count);) {
+        pumps.emplace_back();
+        for (int i = 0; i < count; ++i) {
+            uint32_t message = 0, param = 0;
+            EXPECT_TRUE(ReplayNextMessage(&cursor, &message, &param));
+            pumps.back().emplace_back(message, param);
+        }
+    }
+    return pumps;
 }
