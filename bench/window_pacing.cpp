@@ -249,15 +249,21 @@ const char* const PlayCycle[] = {"space", "1", "2", "3", "space", "space"};
 // The darts the play threw before GO, counted by their sounds: the window run's recording played
 // back headless with its sound kept (--audio), and every start of a foul's SHOT2 in it (whole:
 // its first milliseconds alone match the music, and SHOT1 sounds without a dart too). The play
-// throws soon after each GO's countdown starts, mostly fouls. -1: no playback.
+// throws soon after each GO's countdown starts, mostly fouls. -1: no playback. A second playback,
+// by this tree's own game (an older build may have no --report; the play is the same), writes the
+// report that ties each dart to its frame.
 long DartsThrown(const std::string& exe, const std::string& dir, const std::string& replay) {
     Child check;
     std::string wave = dir + "/play.wav";
-    if (!StartChild(exe,
-                    {"--headless", "--replay", replay, "--audio", wave, "--report", dir + "/report.json"},
-                    dir, {}, dir + "/check.txt", dir + "/check-err.txt", &check))
+    if (!StartChild(exe, {"--headless", "--replay", replay, "--audio", wave}, dir, {}, dir + "/check.txt",
+                    dir + "/check-err.txt", &check))
         return -1;
     if (!WaitChild(&check, 120000)) KillChild(&check);
+    Child report;
+    if (StartChild(MORVELIN_EXE, {"--headless", "--replay", replay, "--report", dir + "/report.json"}, dir,
+                   {}, "", "", &report) &&
+        !WaitChild(&report, 120000))
+        KillChild(&report);
     PcmRecording recording = ReadRecording(wave);
     if (!recording.valid || recording.channels != 2) return -1;
     std::vector<double> foul = LoadGameWave(std::string(MORVELIN_SOURCE_DIR) + "/assets/SHOT2.wav");
