@@ -11,9 +11,9 @@
 //    PlaySoundSlot call to its first sample at the monitor; for the device as built (256 frames)
 //    and, for comparison, other SDL buffer sizes and PULSE_LATENCY_MSEC settings.
 // 2. Key to dart: the real game under Xvfb; xdotool presses 1, 2 and 3 (the top row) at the start of
-//    each game (fouls, SHOT2), from the moment xdotool is started to the dart's first sample.
-// Figures are upper bounds: they include parec's fragment (2 ms) and, for the keys, xdotool's
-// start-up and its connection to the X server (printed too: the key is sent some time within it).
+//    each game (fouls, SHOT2), from the moment the press is handed to an xdotool that stays (it
+//    reads its commands as they come) to the dart's first sample.
+// Figures are upper bounds: they include parec's fragment (2 ms).
 #include "entry/backend_choice.h"
 #include "platform/run_options.h"
 #include "platform/sdl/sdl_sound.h"
@@ -248,7 +248,7 @@ Figures MeasureRestarts(const PulseServer& server, int samples, int restarts) {
 }
 
 // 2. Keys typed into the real window, each dart found in the monitor by its WAVE.
-Figures MeasureKeys(const PulseServer& server, const std::string& dir, int presses, Figures* xdotoolRun) {
+Figures MeasureKeys(const PulseServer& server, const std::string& dir, int presses) {
     Figures figures;
     XDisplay display;
     std::string error;
@@ -275,17 +275,17 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
     shot2.resize(std::min<size_t>(shot2.size(), 882));
     shot1.resize(std::min<size_t>(shot1.size(), 882));
     const char* keys[3] = {"1", "2", "3"}; // the top row: Xvfb keeps no Num Lock for the keypad
-    std::vector<long long> started, sent;
-    while (int(started.size()) < presses) {
+    std::vector<long long> started;
+    KeyTyper typer;
+    bool typing = StartKeyTyper(display, &typer);
+    while (typing && int(started.size()) < presses) {
         // A new game: the three darts 120 ms apart, before any GO; the table; the next game.
         HoldKey(display, "space");
         SleepMillis(30);
         for (const char* key : keys) {
-            started.push_back(MonotonicMicros());
-            RunOnDisplay(display, {"xdotool", "keydown", key});
-            sent.push_back(MonotonicMicros());
-            SleepMillis(40);
-            RunOnDisplay(display, {"xdotool", "keyup", key});
+            long long sentAt = 0;
+            typing = typing && TypeKey(&typer, key, 40, &sentAt);
+            if (typing) started.push_back(sentAt);
             SleepMillis(60);
         }
         SleepMillis(1000);
@@ -294,6 +294,7 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
         HoldKey(display, "space"); // closes the result table: a new match
         SleepMillis(1200);
     }
+    StopKeyTyper(&typer);
     StopMonitorPipe(&monitor);
     HoldKey(display, "Escape");
     if (!WaitChild(&game, 20000)) KillChild(&game);
@@ -315,7 +316,6 @@ Figures MeasureKeys(const PulseServer& server, const std::string& dir, int press
         }
         if (heard < 0) continue;
         figures.ms.push_back(double(heard - started[i]) / 1000.0);
-        xdotoolRun->ms.push_back(double(sent[i] - started[i]) / 1000.0);
     }
     return figures;
 }
@@ -371,9 +371,7 @@ int main(int argc, char** argv) {
     std::printf("the lanes' keys 1-3 of the top row (fouls) to the dart's first sample at the monitor, real "
                 "window:\n");
     std::filesystem::create_directories(dir + "/game");
-    Figures sent;
-    MeasureKeys(server, dir + "/game", presses, &sent).Print("from xdotool started");
-    sent.Print("of which xdotool's own run (at most)");
+    MeasureKeys(server, dir + "/game", presses).Print("from the press handed to xdotool");
     StopPulseServer(&server, SIGTERM);
     std::filesystem::remove_all(dir);
     return 0;
