@@ -1,8 +1,10 @@
 // The real window's pacing under a private X server: four seconds on the title untouched, about
 // ten seconds of scripted play typed into the game, then the frame intervals from the game's frame log, the
 // processor time it used as a share of one core, its peak memory, and the time from process start to the
-// first frame shown, in the real window and headless. It counts the fouls the play threw (by their sound in
-// the play's recording, played back headless) and gives no figures when it threw none.
+// first frame shown, in the real window and headless; the time from each lane key's press to the frame
+// that shows its dart (from the report of the play's recording); each thread's turn on the processor. It
+// counts the fouls the play threw (by their sound in the play's recording, played back headless) and gives
+// no figures when it threw none.
 //
 //   window_pacing [--seconds S] [--starts N] [--software | --renderer NAME] [--load]
 //                 [--exe PATH | --plain-sdl | --plain-sdl-surface] [--config FILE]
@@ -458,9 +460,8 @@ int Run(const Options& options) {
             std::printf("key press to the dart's frame  no figure (%zu presses sent, %zu darts)\n",
                         presses.size(), throws.size());
         else
-            std::printf("key press to the dart's frame  median %.1f ms  mean %.1f ms  p99 %.1f ms  (%zu "
-                        "presses; floor "
-                        "19.5 ms by the game's rule: %.2f)\n",
+            std::printf("key press to the dart's frame  median %.1f ms  mean %.1f ms  p99 %.1f ms  "
+                        "(%zu presses; floor 19.5 ms by the game's rule: %.2f)\n",
                         Percentile(toDart, 0.5), Mean(toDart), Percentile(toDart, 0.99), toDart.size(),
                         Percentile(toDart, 0.5) / 19.5);
         std::printf(
