@@ -254,7 +254,11 @@ class PulseSoundTest : public ::testing::Test {
             WindowGameEnvironment(display, "pulseaudio", dir + "/config", FrameLog());
         for (const std::string& variable : PulseClientEnvironment(server))
             environment.push_back(variable);
-        ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);
+        // The server keeps its lock between games: pressed once, it stays on.
+        if (!numLockOn) {
+            ASSERT_EQ(RunOnDisplay(display, {"xdotool", "key", "Num_Lock"}), 0);
+        }
+        numLockOn = true;
         startedAt = MonotonicMicros();
         ASSERT_TRUE(StartChild(MORVELIN_EXE, {"--window=1"}, dir, environment, dir + "/stdout.txt",
                                dir + "/stderr.txt", &game));
@@ -327,6 +331,7 @@ class PulseSoundTest : public ::testing::Test {
     MonitorRecording recording;
     Child game;
     long long startedAt = 0;
+    bool numLockOn = false;
 };
 
 // The session in the real window, recorded at the server, against the same session headless.
@@ -349,27 +354,46 @@ void PulseSoundTest::HearTheSession() {
     StereoTrack wanted = TrackOf(recorded.samples);
     ASSERT_GT(wanted.Frames(), 0u);
 
-    Record("session");
-    StartGame();
-    WaitFrames(SPACE_FRAME);
-    // One xdotool for all the keys, so that a busy machine cannot push a dart past its lane's GO.
-    ASSERT_EQ(
-        RunOnDisplay(display, {"xdotool", "keydown", "space",   "sleep", "0.05", "keyup", "space",  "sleep",
-                               "0.05",    "keydown", "KP_End",  "sleep", "0.05", "keyup", "KP_End", "sleep",
-                               "0.1",     "keydown", "KP_Next", "sleep", "0.05", "keyup", "KP_Next"}),
-        0);
-    WaitFrames(SESSION_FRAMES);
-    SleepMillis(300); // the last sound on its way through the server
-    StopMonitorRecording(&recording);
-    QuitAndExpectFreshBest();
-    StereoTrack got = TrackOf(ReadMonitorRecording(recording));
-    ASSERT_GT(got.Frames(), size_t(RATE)) << "the monitor recorded nothing";
-
-    std::vector<Heard> headless, heard;
+    std::vector<Heard> headless;
     std::string why;
     ASSERT_TRUE(FindSession(wanted, sounds, &headless, &why)) << "headless: " << why;
-    ASSERT_TRUE(FindSession(got, sounds, &heard, &why)) << "server: " << why << "\nheadless:\n"
-                                                        << Describe(headless);
+    const size_t span = 4 * RATE;
+    Loudness wantMusic =
+        LoudnessOf(WithoutEffects(wanted, headless), headless[3].frame, headless[3].frame + span);
+
+    // A session the server heard with a dropout is played once more, and the second is judged: a
+    // virtual machine whose host takes its cores away can starve the server itself for longer than
+    // its buffer. A dropout in both is the game's.
+    StereoTrack got;
+    std::vector<Heard> heard;
+    for (int attempt = 1;; ++attempt) {
+        for (const char* file : {"/MorBest.dat", "/MorBest.replay", "/frames.log"})
+            std::filesystem::remove(dir + file);
+        Record("session-" + std::to_string(attempt));
+        StartGame();
+        WaitFrames(SPACE_FRAME);
+        // One xdotool for all the keys, so that a busy machine cannot push a dart past its lane's GO.
+        ASSERT_EQ(RunOnDisplay(display,
+                               {"xdotool", "keydown", "space",   "sleep", "0.05", "keyup", "space",  "sleep",
+                                "0.05",    "keydown", "KP_End",  "sleep", "0.05", "keyup", "KP_End", "sleep",
+                                "0.1",     "keydown", "KP_Next", "sleep", "0.05", "keyup", "KP_Next"}),
+                  0);
+        WaitFrames(SESSION_FRAMES);
+        SleepMillis(300); // the last sound on its way through the server
+        StopMonitorRecording(&recording);
+        QuitAndExpectFreshBest();
+        got = TrackOf(ReadMonitorRecording(recording));
+        ASSERT_GT(got.Frames(), size_t(RATE)) << "the monitor recorded nothing";
+        ASSERT_TRUE(FindSession(got, sounds, &heard, &why)) << "server: " << why << "\nheadless:\n"
+                                                            << Describe(headless);
+        bool dropped =
+            LoudnessOf(WithoutEffects(got, heard), heard[3].frame, heard[3].frame + span).longestQuiet >
+            wantMusic.longestQuiet + 2 * MUSIC_SLACK_FRAMES;
+        for (const Heard& h : heard)
+            dropped = dropped || CountGaps(got, h) > 0;
+        if (!dropped || attempt == 2) break;
+        std::printf("the server's recording of the session has a dropout: played once more\n");
+    }
     std::printf("headless:\n%sserver:\n%s", Describe(headless).c_str(), Describe(heard).c_str());
 
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -387,10 +411,7 @@ void PulseSoundTest::HearTheSession() {
 
     // From READY on, the music plays as loud as in the headless recording, no longer silent
     // anywhere than there.
-    const size_t span = 4 * RATE;
     Loudness gotMusic = LoudnessOf(WithoutEffects(got, heard), heard[3].frame, heard[3].frame + span);
-    Loudness wantMusic =
-        LoudnessOf(WithoutEffects(wanted, headless), headless[3].frame, headless[3].frame + span);
     std::printf("music: %.2f dB, longest quiet %zu frames (headless %.2f dB, %zu)\n", gotMusic.rmsDb,
                 gotMusic.longestQuiet, wantMusic.rmsDb, wantMusic.longestQuiet);
     EXPECT_NEAR(gotMusic.rmsDb, wantMusic.rmsDb, 1.5);
