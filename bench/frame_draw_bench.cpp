@@ -154,14 +154,19 @@ void BM_SdlCaptureRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlCaptureRgb);
 
+// The display's palette as the window's 32-bit pixels (0RGB) take it.
+void WindowColours(uint32_t* colours) {
+    for (int i = 0; i < 256; ++i)
+        colours[i] = (uint32_t(Display().PaletteEntries[i].red) << 16) |
+                     (uint32_t(Display().PaletteEntries[i].green) << 8) | Display().PaletteEntries[i].blue;
+}
+
 // The window's conversion, into 32-bit pixels `scale` times as large.
 void BM_WindowConversion(benchmark::State& state) {
     const uint8_t* indices = DrawnFrame();
     int scale = int(state.range(0));
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = (uint32_t(Display().PaletteEntries[i].red) << 16) |
-                     (uint32_t(Display().PaletteEntries[i].green) << 8) | Display().PaletteEntries[i].blue;
+    WindowColours(colours);
     size_t pitch = size_t(320 * scale) * 4;
     std::vector<uint8_t> out(pitch * size_t(240 * scale));
     for (auto _ : state) {
@@ -189,9 +194,7 @@ void TurnAbout(int scale, double* ours, double* sdl) {
     constexpr int ROUNDS = 400;
     const uint8_t* indices = DrawnFrame();
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = (uint32_t(Display().PaletteEntries[i].red) << 16) |
-                     (uint32_t(Display().PaletteEntries[i].green) << 8) | Display().PaletteEntries[i].blue;
+    WindowColours(colours);
     size_t pitch = size_t(320 * scale) * 4;
     std::vector<uint8_t> out(pitch * size_t(240 * scale));
     ReferenceConverter* converter = CreateReferenceConverter(indices, Display().PaletteEntries, true, scale);

@@ -224,26 +224,45 @@
     return m['morvelinSync']().catch(function(e) { console.warn('morvelin: cannot keep the settings', e); });
   }
 
+  // A button under the picture that opens and closes a panel of its own; `opened` (if any) fills
+  // the panel in each time it opens. The panel.
+  function addPanel(id, buttonText, label, html, opened) {
+    var open = document.createElement('button');
+    open.id = id + '-open';
+    open.textContent = buttonText;
+    open.setAttribute('aria-controls', id);
+    open.setAttribute('aria-expanded', 'false');
+    var panel = document.createElement('div');
+    panel.id = id;
+    panel.setAttribute('role', 'dialog');
+    panel.setAttribute('aria-label', label);
+    panel.innerHTML = html;
+    var box = document.getElementById('box');
+    box.appendChild(open);
+    box.appendChild(panel);
+    open.addEventListener('click', function() {
+      var opening = !panel.classList.contains('open');
+      if (opening && opened) opened();
+      panel.classList.toggle('open', opening);
+      open.setAttribute('aria-expanded', String(opening));
+    });
+    return panel;
+  }
+
   function settingsPanel(state, headless) {
     // A run from the address reads no settings, as a headless run natively.
     if (headless) return;
 
-    var open = document.createElement('button');
-    open.id = 'settings-open';
-    open.textContent = 'Settings';
-    open.setAttribute('aria-controls', 'settings');
-    var panel = document.createElement('div');
-    panel.id = 'settings';
-    panel.setAttribute('role', 'dialog');
-    panel.setAttribute('aria-label', 'Settings');
-    panel.innerHTML =
+    var panel = addPanel('settings', 'Settings', 'Settings',
       '<label>Language <select name="language"><option value="ja">日本語 (katakana)</option>' +
       '<option value="en">English</option></select></label>' +
       '<label>Effects <input type="range" name="effects_volume" min="0" max="100" step="5"></label>' +
-      '<label>Music <input type="range" name="music_volume" min="0" max="100" step="5"></label>';
-    var box = document.getElementById('box');
-    box.appendChild(open);
-    box.appendChild(panel);
+      '<label>Music <input type="range" name="music_volume" min="0" max="100" step="5"></label>',
+      function() {
+        panel.querySelector('[name=language]').value = setting('language');
+        panel.querySelector('[name=effects_volume]').value = setting('effects_volume');
+        panel.querySelector('[name=music_volume]').value = setting('music_volume');
+      });
     // The running module, once its files are read; else none.
     function ready() {
       var m = window.Module;
@@ -273,16 +292,6 @@
       if (!m) return false;
       return withStrings(m, [section, name, String(value)], m['_morvelin_web_change_setting']) === 1;
     }
-    open.addEventListener('click', function() {
-      var opening = !panel.classList.contains('open');
-      if (opening) {
-        panel.querySelector('[name=language]').value = setting('language');
-        panel.querySelector('[name=effects_volume]').value = setting('effects_volume');
-        panel.querySelector('[name=music_volume]').value = setting('music_volume');
-      }
-      panel.classList.toggle('open', opening);
-      open.setAttribute('aria-expanded', String(opening));
-    });
     // The volumes are heard at once; the language shows from the next start, so the page
     // starts again once the file is kept.
     panel.addEventListener('change', function(e) {
@@ -298,16 +307,7 @@
   // How to play, in the README's words, opened and closed again by its button; the canvas
   // takes its name from it.
   function helpPanel(canvas) {
-    var open = document.createElement('button');
-    open.id = 'help-open';
-    open.textContent = 'Help';
-    open.setAttribute('aria-controls', 'help');
-    open.setAttribute('aria-expanded', 'false');
-    var panel = document.createElement('div');
-    panel.id = 'help';
-    panel.setAttribute('role', 'dialog');
-    panel.setAttribute('aria-label', 'How to play');
-    panel.innerHTML =
+    addPanel('help', 'Help', 'How to play',
       '<p>Three creatures hang side by side on chains. After a random wait each lane says "GO" and its ' +
       'creature falls, faster and faster. Pin it with a dart before it reaches the bottom: the higher you ' +
       'catch it, the more points (200 at best). Throw before GO and you wound the creature and score ' +
@@ -320,15 +320,7 @@
       'is SPACE, back is ESC.</dd>' +
       '<dt>Score</dt><dd>a lane is worth 200 while its creature hangs, less and less as it falls; a game ' +
       'that scores 0 ends the match; after the third game a total above the best becomes the new best.' +
-      '</dd></dl>';
-    var box = document.getElementById('box');
-    box.appendChild(open);
-    box.appendChild(panel);
-    open.addEventListener('click', function() {
-      var opening = !panel.classList.contains('open');
-      panel.classList.toggle('open', opening);
-      open.setAttribute('aria-expanded', String(opening));
-    });
+      '</dd></dl>');
     canvas.setAttribute('role', 'application');
     canvas.setAttribute('aria-label', 'Morvelin, the game');
     canvas.setAttribute('aria-describedby', 'help');

@@ -105,6 +105,15 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// What a drive wrote a line a figure, "NAME VALUE...": the values by name.
+std::map<std::string, std::string> SaidIn(const std::string& path) {
+    std::map<std::string, std::string> said;
+    std::istringstream lines(ReadFile(path));
+    for (std::string line; std::getline(lines, line);)
+        said[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    return said;
+}
+
 // The native headless game's frames `first`..`last` of a run in `dir`, as RGB.
 std::vector<std::vector<uint8_t>> NativeFrames(const std::string& dir, const std::vector<std::string>& args,
                                                int first, int last) {
@@ -603,10 +612,7 @@ TEST_F(WebBuild, ShowsThePictureInWholeDevicePixelsOnAPhone) {
     Drive("phone", "");
     std::string fresh = MakeTempDir();
     std::vector<uint8_t> title = NativeFrames(fresh, {"--headless", "--frames", "100"}, 90, 90).back();
-    std::map<std::string, std::string> said;
-    std::istringstream lines(ReadFile(out + "/phone.txt"));
-    for (std::string line; std::getline(lines, line);)
-        said[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    std::map<std::string, std::string> said = SaidIn(out + "/phone.txt");
     for (const char* layout : {"upright", "lying"}) {
         SCOPED_TRACE(layout);
         std::istringstream words(said[layout]);
@@ -689,10 +695,7 @@ TEST_F(WebBuild, StartsAndPlaysOfflineAfterOneVisit) {
     Drive("offline", "");
     std::string fresh = MakeTempDir();
     std::vector<uint8_t> title = NativeFrames(fresh, {"--headless", "--frames", "80"}, 80, 80).back();
-    std::map<std::string, std::string> said;
-    std::istringstream lines(ReadFile(out + "/offline.txt"));
-    for (std::string line; std::getline(lines, line);)
-        said[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    std::map<std::string, std::string> said = SaidIn(out + "/offline.txt");
     EXPECT_EQ(said["worker"], "active");
     EXPECT_EQ(said["kept"], "14") << "the page, the game, the page's files, the manifest and the six icons";
     EXPECT_EQ(said["controlled"], "true") << "the reload came from the kept files";

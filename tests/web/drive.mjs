@@ -193,18 +193,7 @@ async function same(page, base, frames, script) {
   const query = new URLSearchParams({frames, input: script, digest: '1', keep: process.env.MORVELIN_WEB_KEEP || '50'});
   await page.goto(`${base}/?${query}`);
   await page.waitForFunction(() => window.morvelin && window.morvelin.closed, null, {timeout: 150000, polling: 100});
-  const digests = await page.evaluate(() => window.morvelin.digests);
-  fs.writeFileSync(path.join(out, 'digests.txt'), digests.join('\n') + '\n');
-  const kept = await page.evaluate(() => Object.keys(window.morvelin.kept));
-  for (const n of kept) {
-    const text = await page.evaluate(n => {
-      const bytes = window.morvelin.kept[n];
-      let binary = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return btoa(binary);
-    }, n);
-    fs.writeFileSync(path.join(out, `frame-${n}.rgb`), Buffer.from(text, 'base64'));
-  }
+  await writeFrames(page);
   fs.writeFileSync(path.join(out, 'best.bin'), await bestBytes(page, ADDRESS_RUNS_BEST));
 }
 
