@@ -23,7 +23,7 @@ void ScaleRowAny(const uint8_t* from, int count, const uint32_t* colours, int sc
 #if defined(__SSE2__)
 // Four indices at a time, their pixels gathered into 16-byte stores: the table lookups are
 // what costs, and wide stores keep them from waiting on one another. `count` is a whole number
-// of fours (a row's 320, or a part's columns).
+// of fours (a row's 320, or a part's columns); `scale` 2 or 3.
 void ScaleRowSse2(const uint8_t* from, int count, const uint32_t* colours, int scale, uint32_t* to) {
     __m128i* out = reinterpret_cast<__m128i*>(to);
     for (int x = 0; x < count; x += 4) {
@@ -31,19 +31,13 @@ void ScaleRowSse2(const uint8_t* from, int count, const uint32_t* colours, int s
         int b = int(colours[from[x + 1]]);
         int c = int(colours[from[x + 2]]);
         int d = int(colours[from[x + 3]]);
-        switch (scale) {
-        case 1:
-            _mm_storeu_si128(out++, _mm_set_epi32(d, c, b, a));
-            break;
-        case 2:
+        if (scale == 2) {
             _mm_storeu_si128(out++, _mm_set_epi32(b, b, a, a));
             _mm_storeu_si128(out++, _mm_set_epi32(d, d, c, c));
-            break;
-        default: // 3
+        } else {
             _mm_storeu_si128(out++, _mm_set_epi32(b, a, a, a));
             _mm_storeu_si128(out++, _mm_set_epi32(c, c, b, b));
             _mm_storeu_si128(out++, _mm_set_epi32(d, d, d, c));
-            break;
         }
     }
 }
