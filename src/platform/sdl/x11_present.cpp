@@ -27,9 +27,9 @@ struct SharedPicture {
 
 // How many black pictures are timed each way at the start, taking turns; the least of each counts.
 constexpr int TRIAL_PICTURES = 2;
-// The picture at the window's size is the game's largest piece of memory: above this (a factor
-// over 3) the server scales, where it can, whatever the timing said.
-constexpr size_t SCALED_PICTURE_BYTES_MAX = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * 9;
+// The picture at the window's size is the game's largest piece of memory: above a factor of 3
+// the server scales, where it can, whatever the timing said.
+constexpr int SCALED_HERE_MAX = 3;
 
 struct X11Presenter {
     Display* display; // our own connection
@@ -162,6 +162,11 @@ bool MakePictures(int scale, int count) {
     return true;
 }
 
+// The largest whole factor at which the picture fits the window, at least 1.
+int WholeScale(int width, int height) {
+    return std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
+}
+
 int64_t NowNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -214,9 +219,8 @@ X11Scaling TimeBothWays(SDL_Window* window) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
-    if (size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * size_t(scale * scale) > SCALED_PICTURE_BYTES_MAX)
-        return X11Scaling::Server;
+    int scale = WholeScale(width, height);
+    if (scale > SCALED_HERE_MAX) return X11Scaling::Server;
     if (scale == 1 || !MakePictures(scale, 1)) return X11Scaling::Game;
     static const uint8_t black[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
     static const uint32_t colours[256] = {};
@@ -300,11 +304,9 @@ void X11Present(SDL_Window* window, const uint8_t* indices, const PaletteEntry* 
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    int scale = std::max(1, std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT));
+    int scale = WholeScale(width, height);
     X11Scaling way = X.way;
-    if (X.render &&
-        size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4 * size_t(scale * scale) > SCALED_PICTURE_BYTES_MAX)
-        way = X11Scaling::Server;
+    if (X.render && scale > SCALED_HERE_MAX) way = X11Scaling::Server;
     bool server = way == X11Scaling::Server;
     int pictureScale = server ? 1 : scale;
     int pictureCount = server ? 2 : 1;
